@@ -1,0 +1,53 @@
+// The records, handle and constants of the wave-input layer.
+//
+// These are our own declarations of what the capture code relies on: a
+// format record, a buffer header whose done flag the device sets, and a
+// capability record with a 32-byte name. They depend on nothing but the
+// standard library, so the analyser's state record can hold them without
+// pulling in an audio library.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+using HWAVEIN = std::uint32_t; // 0 means no device is open
+
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+inline constexpr std::uint32_t WHDR_DONE = 1;
+inline constexpr std::uint32_t WAVE_FORMAT_1M16 = 4; // the device records mono 16-bit at 8000 Hz
+inline constexpr std::uint32_t WAVE_MAPPER = 0xFFFFFFFFu; // device id -1: let the layer choose
+inline constexpr std::uint32_t CALLBACK_NULL = 0;
+
+struct WAVEFORMATEX {
+    std::uint16_t wFormatTag = 0;
+    std::uint16_t nChannels = 0;
+    std::uint32_t nSamplesPerSec = 0;
+    std::uint32_t nAvgBytesPerSec = 0;
+    std::uint16_t nBlockAlign = 0;
+    std::uint16_t wBitsPerSample = 0;
+    std::uint16_t cbSize = 0;
+};
+
+// One buffer handed to the device. The device thread writes the buffer and
+// then sets WHDR_DONE in dwFlags with release ordering; the poller reads the
+// flag with acquire ordering, so the samples are visible once the flag is.
+struct WAVEHDR {
+    char* lpData = nullptr;
+    std::uint32_t dwBufferLength = 0;
+    std::uint32_t dwBytesRecorded = 0;
+    std::uintptr_t dwUser = 0;
+    std::atomic<std::uint32_t> dwFlags{0};
+    std::uint32_t dwLoops = 0;
+    WAVEHDR* lpNext = nullptr;
+    std::uintptr_t reserved = 0;
+};
+
+struct WAVEINCAPSA {
+    std::uint16_t wMid = 0;
+    std::uint16_t wPid = 0;
+    std::uint32_t vDriverVersion = 0;
+    char szPname[32] = {};
+    std::uint32_t dwFormats = 0;
+    std::uint16_t wChannels = 0;
+    std::uint16_t wReserved1 = 0;
+};

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the analyser and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+
+echo "Built the analysis core; the window does not exist yet, so there is nothing to start."
