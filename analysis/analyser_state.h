@@ -12,9 +12,9 @@
 #include <cstdint>
 
 inline constexpr std::int32_t kMaxFFTPoints = 65536;
-inline constexpr std::size_t kSampleCapacity = kMaxFFTPoints + 1;        // 65,537
-inline constexpr std::size_t kWindowCapacity = kMaxFFTPoints + 1;        // 65,537
-inline constexpr std::size_t kWorkCapacity = 2 * kMaxFFTPoints + 3;      // 131,075
+inline constexpr std::size_t kSampleCapacity = kMaxFFTPoints + 1;   // 65,537
+inline constexpr std::size_t kWindowCapacity = kMaxFFTPoints + 1;   // 65,537
+inline constexpr std::size_t kWorkCapacity = 2 * kMaxFFTPoints + 3; // 131,075
 
 struct AnalyserState {
     // Settings derived from the controls.

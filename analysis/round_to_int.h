@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
-inline std::int32_t RoundToInt(double x) { return static_cast<std::int32_t>(std::nearbyint(x)); }
+inline std::int32_t RoundToInt(double x) {
+    return static_cast<std::int32_t>(std::nearbyint(x));
+}
 
 // Remainder with both operands first rounded to integers the same way.
-inline std::int32_t RoundedMod(double a, double b) { return RoundToInt(a) % RoundToInt(b); }
+inline std::int32_t RoundedMod(double a, double b) {
+    return RoundToInt(a) % RoundToInt(b);
+}

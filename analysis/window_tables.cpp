@@ -8,7 +8,9 @@ namespace {
 
 // The windows are periodic (denominator N) and every entry is computed in
 // double and rounded once to single when stored.
-double Angle(std::int32_t i, std::int32_t n) { return (kTwoPi * i) / n; }
+double Angle(std::int32_t i, std::int32_t n) {
+    return (kTwoPi * i) / n;
+}
 
 template <typename EntryOfAngle> void FillTable(AnalyserState& s, EntryOfAngle entry) {
     const std::int32_t n = s.FFTPoints;

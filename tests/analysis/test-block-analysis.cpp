@@ -119,7 +119,8 @@ TEST(BlockAnalysis, ToneLandsInItsBin) {
     WindHamming(*s);
     const double hz = 1000.0; // bin 512 at N = 4096
     for (std::int32_t i = 0; i < n; ++i) {
-        s->BufB[i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * hz * i / 8000));
+        s->BufB[i] =
+            static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * hz * i / 8000));
     }
     const auto levels = Levels(*s, true, true);
     const auto peak = std::max_element(levels.begin(), levels.end()) - levels.begin();

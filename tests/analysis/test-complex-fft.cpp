@@ -74,7 +74,7 @@ TEST(ComplexFFT, ExponentialSignShowsPositiveExponent) {
     const std::int32_t n = 256;
     const std::int32_t k0 = 5;
     struct Case {
-        double sign;     // sign of the input's exponent
+        double sign;       // sign of the input's exponent
         std::int32_t peak; // where N must land
     };
     for (const Case c : {Case{-1, k0}, Case{+1, n - k0}}) {

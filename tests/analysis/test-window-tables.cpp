@@ -71,12 +71,9 @@ TEST(WindowTables, ChoiceByListIndex) {
         int index;
         float entry0; // entry 0 identifies the window
     };
-    const Case cases[] = {{0, 0.5f},
-                          {1, 0.08f},
-                          {2, 0.0f},
-                          {3, static_cast<float>((0.42323 - 0.49755) + 0.07922)},
-                          {-1, 9.0f},
-                          {4, 9.0f}};
+    const Case cases[] = {{0, 0.5f},  {1, 0.08f},
+                          {2, 0.0f},  {3, static_cast<float>((0.42323 - 0.49755) + 0.07922)},
+                          {-1, 9.0f}, {4, 9.0f}};
     for (const Case& c : cases) {
         auto s = NewState(64);
         s->WindTable.fill(9.0f);

@@ -1,0 +1,87 @@
+// A drawing surface with a user coordinate system and a persistent image.
+//
+// What is drawn goes straight into a backing image of the inner area (the
+// widget less a sunken border of 2 pixels a side) and stays there until
+// something overwrites it; painting the widget only copies the image, so the
+// picture survives being covered and uncovered.
+#pragma once
+
+#include "display/colour.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kBorder = 2;
+
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // Outer size in the window's pixels; the inner area is 4 pixels smaller
+    // each way. Resizing clears the image to the background colour.
+    void SetOuterGeometry(int left, int top, int width, int height);
+
+    void SetBackColour(Colour colour);
+    Colour BackColour() const { return back_; }
+
+    // The user coordinate system: x runs from ScaleLeft over ScaleWidth units
+    // to the right edge of the inner area, y from ScaleTop over ScaleHeight
+    // units to its bottom edge (a negative ScaleHeight makes y grow upward).
+    // Setting the width or height leaves left and top where they are.
+    void SetScale(float left, float top, float width, float height);
+    void SetScaleWidth(float width) { scaleWidth_ = width; }
+    void SetScaleHeight(float height) { scaleHeight_ = height; }
+    float ScaleLeft() const { return scaleLeft_; }
+    float ScaleTop() const { return scaleTop_; }
+    float ScaleWidth() const { return scaleWidth_; }
+    float ScaleHeight() const { return scaleHeight_; }
+
+    // Outer height in the window's pixels.
+    int Height() const { return height(); }
+
+    void Cls();
+    void Line(float x1, float y1, float x2, float y2, Colour colour);
+    void LineBox(float x1, float y1, float x2, float y2, Colour colour); // outline only
+    void PSet(float x, float y, Colour colour);
+
+    // The inner-area pixel that a user coordinate falls in (may lie outside
+    // the image), and the user coordinate of an inner-area pixel.
+    QPoint ToPixel(float x, float y) const;
+    float UserX(int pixelX) const;
+    float UserY(int pixelY) const;
+
+    const QImage& Image() const { return image_; }
+    Colour PixelAt(int x, int y) const; // inner-area pixel, as a Colour
+
+  signals:
+    // Button: 1 left, 2 right, 4 middle (buttons held, for moves). Shift:
+    // 1 shift, 2 control, 4 alt. Position in user units.
+    void MouseDown(int button, int shift, float x, float y);
+    void MouseMove(int button, int shift, float x, float y);
+
+  protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+  private:
+    void MarkDirty(QRect pixels);
+    void Plot(int x, int y, QRgb rgb);
+    void RasterLine(QPoint a, QPoint b, QRgb rgb);
+    void SpanH(int y, int x1, int x2, QRgb rgb);
+    void SpanV(int x, int y1, int y2, QRgb rgb);
+
+    QImage image_;
+    Colour back_ = 0;
+    float scaleLeft_ = 0;
+    float scaleTop_ = 0;
+    float scaleWidth_ = 1;
+    float scaleHeight_ = 1;
+    QRect dirty_; // changed since the last repaint request, in image pixels
+    bool flushPosted_ = false;
+};

@@ -1,0 +1,152 @@
+#include "display/picture_box.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr Colour kBack = MakeColour(192, 255, 255);
+constexpr Colour kInk = 0;
+
+// The plot's design geometry: 512 x 273 outer, 508 x 269 inner.
+struct Plot : testing::Test {
+    Plot() {
+        box.SetBackColour(kBack);
+        box.SetOuterGeometry(32, 8, 512, 273);
+        box.SetScale(0, 0, 512, 273.374f);
+    }
+    int CountInk() const {
+        int n = 0;
+        for (int y = 0; y < box.Image().height(); ++y) {
+            for (int x = 0; x < box.Image().width(); ++x) {
+                n += box.PixelAt(x, y) == kInk;
+            }
+        }
+        return n;
+    }
+    PictureBox box;
+};
+
+} // namespace
+
+TEST_F(Plot, InnerAreaAndHeight) {
+    EXPECT_EQ(box.Image().size(), QSize(508, 269));
+    EXPECT_EQ(box.Height(), 273);
+    EXPECT_EQ(box.PixelAt(0, 0), kBack);
+}
+
+TEST_F(Plot, UserCoordinatesMapToPixelsAtTheEdges) {
+    struct Case {
+        float x, y;
+        QPoint pixel;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0}},                // top-left corner
+        {511.99f, 273.3f, {507, 268}}, // just inside the far edges
+        {512, 273.374f, {508, 269}},   // the far edges themselves lie outside
+        {-1, 333, {-1, 327}},          // the first trace segment and the 0 dB floor
+        {256, 273, {254, 268}},        // the 0 dB grid line is on the last row
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(box.ToPixel(c.x, c.y), c.pixel) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Plot, NegativeScaleHeightGrowsUpward) {
+    box.SetScale(0, 255, 6.538f, -255);
+    EXPECT_EQ(box.ToPixel(0, 255), QPoint(0, 0));
+    EXPECT_EQ(box.ToPixel(0, 0.5f).y(), 268);
+    EXPECT_EQ(box.ToPixel(0, 0).y(), 269) << "y = 0 is the bottom edge";
+}
+
+TEST_F(Plot, SettingWidthOrHeightKeepsLeftAndTop) {
+    box.SetScale(3, 255, 10, -255);
+    box.SetScaleWidth(512);
+    box.SetScaleHeight(168);
+    EXPECT_EQ(box.ScaleLeft(), 3);
+    EXPECT_EQ(box.ScaleTop(), 255);
+    EXPECT_EQ(box.ScaleWidth(), 512);
+    EXPECT_EQ(box.ScaleHeight(), 168);
+}
+
+TEST_F(Plot, LineIncludesBothEndsAndReplacesPixels) {
+    box.SetScale(0, 0, 508, 269); // one unit per pixel
+    box.Line(10, 20, 14, 20, kInk);
+    EXPECT_EQ(CountInk(), 5);
+    box.Line(10, 20, 10, 20, MakeColour(1, 2, 3));
+    EXPECT_EQ(box.PixelAt(10, 20), MakeColour(1, 2, 3)) << "a solid pen replaces what is there";
+    box.Line(0, 0, 3, 6, kInk); // steep diagonal: one pixel per row
+    for (int y = 0; y <= 6; ++y) {
+        int inRow = 0;
+        for (int x = 0; x < 8; ++x) {
+            inRow += box.PixelAt(x, y) == kInk;
+        }
+        EXPECT_EQ(inRow, 1) << y;
+    }
+}
+
+TEST_F(Plot, BoxIsOutlinedNotFilled) {
+    box.SetScale(0, 0, 508, 269);
+    box.LineBox(10, 10, 13, 14, kInk);
+    EXPECT_EQ(CountInk(), 2 * 4 + 2 * 3); // 4 x 5 outline
+    EXPECT_EQ(box.PixelAt(11, 12), kBack);
+    box.LineBox(20, 30, 20, 33, kInk); // zero width: a vertical line
+    EXPECT_EQ(CountInk(), 14 + 4);
+}
+
+TEST_F(Plot, DrawingIsClippedToTheInnerArea) {
+    box.SetScale(0, 0, 508, 269);
+    box.Line(-100, 5, 600, 5, kInk);
+    EXPECT_EQ(CountInk(), 508);
+    box.Line(-5, -5, -1, 300, kInk);         // wholly outside
+    box.PSet(508, 0, kInk);                  // just outside
+    box.LineBox(-10, -10, 1000, 1000, kInk); // outline outside on every side
+    EXPECT_EQ(CountInk(), 508);
+    box.Line(-1e30f, 100, 1e30f, 100, kInk); // absurd ends are clipped, not overflowed
+    EXPECT_EQ(CountInk(), 2 * 508);
+}
+
+TEST_F(Plot, ClsFillsWithBackground) {
+    box.SetScale(0, 0, 508, 269);
+    box.PSet(3, 3, kInk);
+    box.SetBackColour(MakeColour(0, 128, 128));
+    box.Cls();
+    EXPECT_EQ(box.PixelAt(3, 3), MakeColour(0, 128, 128));
+    EXPECT_EQ(box.PixelAt(507, 268), MakeColour(0, 128, 128));
+}
+
+TEST_F(Plot, PictureSurvivesHideAndShowAndIsPaintedInsideTheBorder) {
+    QWidget window;
+    window.resize(600, 300);
+    box.setParent(&window);
+    box.SetOuterGeometry(32, 8, 512, 273);
+    box.SetScale(0, 0, 508, 269);
+    box.PSet(100, 50, MakeColour(255, 0, 0));
+    window.show();
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage shot = box.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100 + 2, 50 + 2), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(192, 255, 255));
+    EXPECT_NE(shot.pixelColor(0, 0), QColor(192, 255, 255)) << "sunken border";
+    box.setParent(nullptr); // the fixture owns the box, not the window
+}
+
+TEST_F(Plot, MouseReportsButtonShiftAndUserUnits) {
+    box.SetScale(0, 0, 1016, 538); // two units per pixel
+    box.show();
+    QSignalSpy downs(&box, &PictureBox::MouseDown);
+    QTest::mousePress(&box, Qt::RightButton, Qt::ShiftModifier, QPoint(2 + 10, 2 + 20));
+    ASSERT_EQ(downs.count(), 1);
+    EXPECT_EQ(downs[0][0].toInt(), 2);
+    EXPECT_EQ(downs[0][1].toInt(), 1);
+    EXPECT_FLOAT_EQ(downs[0][2].toFloat(), 20);
+    EXPECT_FLOAT_EQ(downs[0][3].toFloat(), 40);
+    QTest::mouseRelease(&box, Qt::RightButton, Qt::ShiftModifier, QPoint(12, 22));
+    QTest::mousePress(&box, Qt::MiddleButton, Qt::NoModifier, QPoint(2, 2));
+    ASSERT_EQ(downs.count(), 2);
+    EXPECT_EQ(downs[1][0].toInt(), 4);
+}
