@@ -1,5 +1,7 @@
 #include "display/picture_box.h"
 
+#include "analysis/round_to_int.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,20 +9,32 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <utility>
 
 namespace {
 
 // Posted once per burst of drawing, so a frame of thousands of primitives
-// costs one repaint request for the rectangle that changed.
+// costs one repaint of the rectangle that changed, when the run loop next
+// pumps the window's events.
 const QEvent::Type kFlushEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // Far enough outside any image to be clipped, small enough to stay exact.
 constexpr double kPixelLimit = 1 << 24;
 
+// The nearest pixel; a coordinate that is not a number lands far outside and
+// so is never drawn.
 int ToPixelIndex(double position) {
-    return static_cast<int>(std::floor(std::clamp(position, -kPixelLimit, kPixelLimit)));
+    if (std::isnan(position)) {
+        return -static_cast<int>(kPixelLimit);
+    }
+    return RoundToInt(std::clamp(position, -kPixelLimit, kPixelLimit));
+}
+
+// The rectangle spanned by two pixels, both included, in whichever order
+// they come. (QRect::normalized() would drop the outer row and column of a
+// rectangle given with its corners swapped.)
+QRect Spanned(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 QRgb ToRgb(Colour c) {
@@ -55,41 +69,6 @@ int ShiftCode(Qt::KeyboardModifiers modifiers) {
     return code;
 }
 
-// Liang-Barsky: clips the segment to [0, w-1] x [0, h-1]; false when nothing
-// of it is inside.
-bool ClipToImage(double& x0, double& y0, double& x1, double& y1, int w, int h) {
-    double t0 = 0;
-    double t1 = 1;
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0, (w - 1) - x0, y0, (h - 1) - y0};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0) {
-                return false;
-            }
-            continue;
-        }
-        const double t = q[k] / p[k];
-        if (p[k] < 0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-        if (t0 > t1) {
-            return false;
-        }
-    }
-    const double ax = x0 + t0 * dx;
-    const double ay = y0 + t0 * dy;
-    x1 = x0 + t1 * dx;
-    y1 = y0 + t1 * dy;
-    x0 = ax;
-    y0 = ay;
-    return true;
-}
-
 } // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
@@ -119,27 +98,40 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
     scaleHeight_ = height;
 }
 
-// A user coordinate maps to the pixel whose cell contains it: the inner area
-// is divided into equal cells, left edge at ScaleLeft, right edge at
-// ScaleLeft + ScaleWidth, and the coordinate falls in cell floor(offset).
-// Truncating (rather than rounding) keeps every coordinate strictly inside
-// the scale range on the image: the plot's 0 dB grid line at y = 273 of
-// 273.374 lands on the last row instead of one row below the edge, and the
-// right edge itself (x = ScaleWidth) is just outside, like the bottom edge.
+// The scale's two edges map to the centres of the first and the last pixel,
+// and a coordinate goes to the nearest pixel centre (ties to even, like every
+// conversion to an integer in the program). So everything from left to
+// left + ScaleWidth, both edges included, is drawn, and so is whatever lies
+// less than half a pixel beyond an edge:
+// - the plot's grid reaches from y = 273 (0 dB, 0.374 units above the bottom
+//   edge, which truncation would keep but rounding on 269 cells would push
+//   out) to the 100 dB line, whose y = 273 - 100 x 2.73 comes out as -2e-6
+//   in single precision (which truncation would push out);
+// - the last bin, at x = ScaleWidth, is drawn like the first.
+// Two coordinates at the same distance from an edge land the same distance
+// from the image's edge pixels, so a picture is not shifted towards a side.
+namespace {
+
+double PixelsPerUnit(int pixels, float units) {
+    return std::max(pixels - 1, 1) / static_cast<double>(units);
+}
+
+} // namespace
+
 QPoint PictureBox::ToPixel(float x, float y) const {
-    const double px = (static_cast<double>(x) - scaleLeft_) * image_.width() / scaleWidth_;
-    const double py = (static_cast<double>(y) - scaleTop_) * image_.height() / scaleHeight_;
+    const double px =
+        (static_cast<double>(x) - scaleLeft_) * PixelsPerUnit(image_.width(), scaleWidth_);
+    const double py =
+        (static_cast<double>(y) - scaleTop_) * PixelsPerUnit(image_.height(), scaleHeight_);
     return {ToPixelIndex(px), ToPixelIndex(py)};
 }
 
 float PictureBox::UserX(int pixelX) const {
-    return static_cast<float>(scaleLeft_ +
-                              static_cast<double>(pixelX) * scaleWidth_ / image_.width());
+    return static_cast<float>(scaleLeft_ + pixelX / PixelsPerUnit(image_.width(), scaleWidth_));
 }
 
 float PictureBox::UserY(int pixelY) const {
-    return static_cast<float>(scaleTop_ +
-                              static_cast<double>(pixelY) * scaleHeight_ / image_.height());
+    return static_cast<float>(scaleTop_ + pixelY / PixelsPerUnit(image_.height(), scaleHeight_));
 }
 
 Colour PictureBox::PixelAt(int x, int y) const {
@@ -152,88 +144,98 @@ void PictureBox::Cls() {
     MarkDirty(image_.rect());
 }
 
+PictureBox::Pixels PictureBox::Writable() {
+    // One detach per primitive, not per pixel: a caller may hold a copy of
+    // the image, which must not change under it.
+    return {reinterpret_cast<QRgb*>(image_.bits()), image_.bytesPerLine() / 4, image_.width(),
+            image_.height()};
+}
+
 void PictureBox::PSet(float x, float y, Colour colour) {
     const QPoint p = ToPixel(x, y);
     if (image_.rect().contains(p)) {
-        Plot(p.x(), p.y(), ToRgb(colour));
+        Writable().Plot(p.x(), p.y(), ToRgb(colour));
         MarkDirty(QRect(p, p));
     }
 }
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, Colour colour) {
-    QPoint a = ToPixel(x1, y1);
-    QPoint b = ToPixel(x2, y2);
-    const QRect bounds = image_.rect();
-    if (!bounds.contains(a) || !bounds.contains(b)) {
-        double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
-        if (!ClipToImage(ax, ay, bx, by, image_.width(), image_.height())) {
-            return;
-        }
-        a = QPoint(static_cast<int>(std::lround(ax)), static_cast<int>(std::lround(ay)));
-        b = QPoint(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)));
+    const QPoint a = ToPixel(x1, y1);
+    const QPoint b = ToPixel(x2, y2);
+    const QRect changed = Spanned(a, b) & image_.rect();
+    if (changed.isEmpty()) {
+        return;
     }
-    RasterLine(a, b, ToRgb(colour));
-    MarkDirty(QRect(a, b).normalized());
+    Writable().RasterLine(a, b, ToRgb(colour));
+    MarkDirty(changed);
 }
 
 void PictureBox::LineBox(float x1, float y1, float x2, float y2, Colour colour) {
-    const QRect box = QRect(ToPixel(x1, y1), ToPixel(x2, y2)).normalized();
+    const QRect box = Spanned(ToPixel(x1, y1), ToPixel(x2, y2));
+    const QRect changed = box & image_.rect();
+    if (changed.isEmpty()) {
+        return;
+    }
     const QRgb rgb = ToRgb(colour);
-    SpanH(box.top(), box.left(), box.right(), rgb);
-    SpanH(box.bottom(), box.left(), box.right(), rgb);
-    SpanV(box.left(), box.top(), box.bottom(), rgb);
-    SpanV(box.right(), box.top(), box.bottom(), rgb);
-    MarkDirty(box & image_.rect());
+    Pixels px = Writable();
+    px.SpanH(box.top(), box.left(), box.right(), rgb);
+    px.SpanH(box.bottom(), box.left(), box.right(), rgb);
+    px.SpanV(box.left(), box.top(), box.bottom(), rgb);
+    px.SpanV(box.right(), box.top(), box.bottom(), rgb);
+    MarkDirty(changed);
 }
 
-void PictureBox::Plot(int x, int y, QRgb rgb) {
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = rgb;
-}
-
-// Bresenham over both end pixels; both ends lie inside the image.
-void PictureBox::RasterLine(QPoint a, QPoint b, QRgb rgb) {
-    int x = a.x();
-    int y = a.y();
-    const int dx = std::abs(b.x() - x);
-    const int dy = -std::abs(b.y() - y);
-    const int sx = x < b.x() ? 1 : -1;
-    const int sy = y < b.y() ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        Plot(x, y, rgb);
-        if (x == b.x() && y == b.y()) {
-            return;
+// Each pixel of a line is fixed by the whole segment: one pixel per step
+// along the longer axis, the other coordinate the exact line's rounded to
+// the nearest pixel. Clipping then only chooses which of those pixels to
+// write, so the part of a segment inside the image looks the same however
+// far its ends reach outside (the plot's first segment starts at x = -1).
+void PictureBox::Pixels::RasterLine(QPoint a, QPoint b, QRgb rgb) {
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    if (dy == 0) {
+        SpanH(a.y(), std::min(a.x(), b.x()), std::max(a.x(), b.x()), rgb);
+    } else if (dx == 0) {
+        SpanV(a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y()), rgb);
+    } else if (std::abs(dx) >= std::abs(dy)) {
+        const int from = std::max(std::min(a.x(), b.x()), 0);
+        const int to = std::min(std::max(a.x(), b.x()), width - 1);
+        for (int x = from; x <= to; ++x) {
+            const int y = a.y() + RoundToInt((x - a.x()) * dy / dx);
+            if (y >= 0 && y < height) {
+                Plot(x, y, rgb);
+            }
         }
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
+    } else {
+        const int from = std::max(std::min(a.y(), b.y()), 0);
+        const int to = std::min(std::max(a.y(), b.y()), height - 1);
+        for (int y = from; y <= to; ++y) {
+            const int x = a.x() + RoundToInt((y - a.y()) * dx / dy);
+            if (x >= 0 && x < width) {
+                Plot(x, y, rgb);
+            }
         }
     }
 }
 
-void PictureBox::SpanH(int y, int x1, int x2, QRgb rgb) {
-    if (y < 0 || y >= image_.height()) {
+void PictureBox::Pixels::SpanH(int y, int x1, int x2, QRgb rgb) {
+    if (y < 0 || y >= height) {
         return;
     }
     x1 = std::max(x1, 0);
-    x2 = std::min(x2, image_.width() - 1);
-    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    x2 = std::min(x2, width - 1);
+    QRgb* row = bits + static_cast<qsizetype>(y) * stride;
     for (int x = x1; x <= x2; ++x) {
         row[x] = rgb;
     }
 }
 
-void PictureBox::SpanV(int x, int y1, int y2, QRgb rgb) {
-    if (x < 0 || x >= image_.width()) {
+void PictureBox::Pixels::SpanV(int x, int y1, int y2, QRgb rgb) {
+    if (x < 0 || x >= width) {
         return;
     }
     y1 = std::max(y1, 0);
-    y2 = std::min(y2, image_.height() - 1);
+    y2 = std::min(y2, height - 1);
     for (int y = y1; y <= y2; ++y) {
         Plot(x, y, rgb);
     }
@@ -253,7 +255,9 @@ void PictureBox::MarkDirty(QRect pixels) {
 bool PictureBox::event(QEvent* e) {
     if (e->type() == kFlushEvent) {
         flushPosted_ = false;
-        update(dirty_.translated(kBorder, kBorder));
+        // Painted at once: a region merely marked for update would wait for
+        // the next pump, one block later.
+        repaint(dirty_.translated(kBorder, kBorder));
         dirty_ = QRect();
         return true;
     }

@@ -48,8 +48,9 @@ class PictureBox : public QWidget {
     void LineBox(float x1, float y1, float x2, float y2, Colour colour); // outline only
     void PSet(float x, float y, Colour colour);
 
-    // The inner-area pixel that a user coordinate falls in (may lie outside
-    // the image), and the user coordinate of an inner-area pixel.
+    // The inner-area pixel nearest to a user coordinate (may lie outside the
+    // image): the scale's edges map to the centres of the edge pixels, so
+    // both edges are drawn. And the user coordinate of a pixel's centre.
     QPoint ToPixel(float x, float y) const;
     float UserX(int pixelX) const;
     float UserY(int pixelY) const;
@@ -70,11 +71,20 @@ class PictureBox : public QWidget {
     void mouseMoveEvent(QMouseEvent* e) override;
 
   private:
+    // Direct access to the image's pixels for one primitive; every write is
+    // clipped to the image.
+    struct Pixels {
+        QRgb* bits;
+        qsizetype stride; // in pixels
+        int width;
+        int height;
+        void Plot(int x, int y, QRgb rgb) { bits[static_cast<qsizetype>(y) * stride + x] = rgb; }
+        void RasterLine(QPoint a, QPoint b, QRgb rgb);
+        void SpanH(int y, int x1, int x2, QRgb rgb);
+        void SpanV(int x, int y1, int y2, QRgb rgb);
+    };
+    Pixels Writable();
     void MarkDirty(QRect pixels);
-    void Plot(int x, int y, QRgb rgb);
-    void RasterLine(QPoint a, QPoint b, QRgb rgb);
-    void SpanH(int y, int x1, int x2, QRgb rgb);
-    void SpanV(int x, int y1, int y2, QRgb rgb);
 
     QImage image_;
     Colour back_ = 0;

@@ -1,9 +1,12 @@
 #include "display/picture_box.h"
 
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -43,22 +46,27 @@ TEST_F(Plot, UserCoordinatesMapToPixelsAtTheEdges) {
         QPoint pixel;
     };
     const Case cases[] = {
-        {0, 0, {0, 0}},                // top-left corner
-        {511.99f, 273.3f, {507, 268}}, // just inside the far edges
-        {512, 273.374f, {508, 269}},   // the far edges themselves lie outside
-        {-1, 333, {-1, 327}},          // the first trace segment and the 0 dB floor
-        {256, 273, {254, 268}},        // the 0 dB grid line is on the last row
+        {0, 0, {0, 0}},                 // top-left corner
+        {512, 273.374f, {507, 268}},    // the far edges are on the last pixels
+        {-0.5f, -0.5f, {0, 0}},         // less than half a pixel out: still drawn
+        {513, 274, {508, 269}},         // more than half a pixel out: outside
+        {256, 273, {254, 268}},         // 253.5 ties to even; the 0 dB grid line
+        {0, 273 - 100 * 2.73f, {0, 0}}, // the 100 dB grid line, at y = -2e-6
+        {-1, 333, {-1, 326}},           // the first trace segment and the 0 dB floor
+        {NAN, 1, {-(1 << 24), 1}},      // not a number: far outside
     };
     for (const Case& c : cases) {
         EXPECT_EQ(box.ToPixel(c.x, c.y), c.pixel) << c.x << "," << c.y;
     }
+    EXPECT_EQ(box.UserX(507), 512);
+    EXPECT_FLOAT_EQ(box.UserY(268), 273.374f);
 }
 
 TEST_F(Plot, NegativeScaleHeightGrowsUpward) {
     box.SetScale(0, 255, 6.538f, -255);
     EXPECT_EQ(box.ToPixel(0, 255), QPoint(0, 0));
-    EXPECT_EQ(box.ToPixel(0, 0.5f).y(), 268);
-    EXPECT_EQ(box.ToPixel(0, 0).y(), 269) << "y = 0 is the bottom edge";
+    EXPECT_EQ(box.ToPixel(0, 0.5f).y(), 267);
+    EXPECT_EQ(box.ToPixel(0, 0).y(), 268) << "y = 0 is the bottom row";
 }
 
 TEST_F(Plot, SettingWidthOrHeightKeepsLeftAndTop) {
@@ -72,7 +80,7 @@ TEST_F(Plot, SettingWidthOrHeightKeepsLeftAndTop) {
 }
 
 TEST_F(Plot, LineIncludesBothEndsAndReplacesPixels) {
-    box.SetScale(0, 0, 508, 269); // one unit per pixel
+    box.SetScale(0, 0, 507, 268); // one unit per pixel, from centre to centre
     box.Line(10, 20, 14, 20, kInk);
     EXPECT_EQ(CountInk(), 5);
     box.Line(10, 20, 10, 20, MakeColour(1, 2, 3));
@@ -88,7 +96,7 @@ TEST_F(Plot, LineIncludesBothEndsAndReplacesPixels) {
 }
 
 TEST_F(Plot, BoxIsOutlinedNotFilled) {
-    box.SetScale(0, 0, 508, 269);
+    box.SetScale(0, 0, 507, 268);
     box.LineBox(10, 10, 13, 14, kInk);
     EXPECT_EQ(CountInk(), 2 * 4 + 2 * 3); // 4 x 5 outline
     EXPECT_EQ(box.PixelAt(11, 12), kBack);
@@ -96,8 +104,54 @@ TEST_F(Plot, BoxIsOutlinedNotFilled) {
     EXPECT_EQ(CountInk(), 14 + 4);
 }
 
+TEST_F(Plot, BoxCornersMayComeInEitherOrder) {
+    box.SetScale(0, 0, 507, 268);
+    box.LineBox(10, 10, 13, 14, kInk);
+    const QImage forward = box.Image();
+    box.Cls();
+    box.LineBox(13, 14, 10, 10, kInk);
+    EXPECT_EQ(box.Image(), forward);
+    box.Cls();
+    box.LineBox(10, 14, 13, 10, kInk);
+    EXPECT_EQ(box.Image(), forward);
+}
+
+// The part of a segment inside the image has the same pixels as the same
+// segment on a surface where it lies wholly inside.
+TEST_F(Plot, ClippingKeepsTheVisiblePixelsOfALine) {
+    struct Case {
+        float x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {-1, 59, 0, 193},     // the plot's first segment, steep
+        {-7, 3, 20, 90},      // steep, crossing the left edge
+        {-30, 10, 40, 30},    // shallow, crossing the left edge
+        {500, 250, 530, 300}, // crossing the right and bottom edges
+    };
+    constexpr int kShift = 60;
+    for (const Case& c : cases) {
+        box.Cls();
+        box.SetScale(0, 0, 507, 268);
+        box.Line(c.x1, c.y1, c.x2, c.y2, kInk);
+        PictureBox whole;
+        whole.SetBackColour(kBack);
+        whole.SetOuterGeometry(0, 0, 512 + 2 * kShift, 273 + 2 * kShift);
+        whole.SetScale(-kShift, -kShift, 507 + 2 * kShift, 268 + 2 * kShift);
+        whole.Line(c.x1, c.y1, c.x2, c.y2, kInk);
+        int visible = 0;
+        for (int y = 0; y < 269; ++y) {
+            for (int x = 0; x < 508; ++x) {
+                ASSERT_EQ(box.PixelAt(x, y), whole.PixelAt(x + kShift, y + kShift))
+                    << c.x1 << "," << c.y1 << " pixel " << x << "," << y;
+                visible += box.PixelAt(x, y) == kInk;
+            }
+        }
+        EXPECT_GT(visible, 0);
+    }
+}
+
 TEST_F(Plot, DrawingIsClippedToTheInnerArea) {
-    box.SetScale(0, 0, 508, 269);
+    box.SetScale(0, 0, 507, 268);
     box.Line(-100, 5, 600, 5, kInk);
     EXPECT_EQ(CountInk(), 508);
     box.Line(-5, -5, -1, 300, kInk);         // wholly outside
@@ -109,7 +163,7 @@ TEST_F(Plot, DrawingIsClippedToTheInnerArea) {
 }
 
 TEST_F(Plot, ClsFillsWithBackground) {
-    box.SetScale(0, 0, 508, 269);
+    box.SetScale(0, 0, 507, 268);
     box.PSet(3, 3, kInk);
     box.SetBackColour(MakeColour(0, 128, 128));
     box.Cls();
@@ -122,7 +176,7 @@ TEST_F(Plot, PictureSurvivesHideAndShowAndIsPaintedInsideTheBorder) {
     window.resize(600, 300);
     box.setParent(&window);
     box.SetOuterGeometry(32, 8, 512, 273);
-    box.SetScale(0, 0, 508, 269);
+    box.SetScale(0, 0, 507, 268);
     box.PSet(100, 50, MakeColour(255, 0, 0));
     window.show();
     window.hide();
@@ -135,8 +189,47 @@ TEST_F(Plot, PictureSurvivesHideAndShowAndIsPaintedInsideTheBorder) {
     box.setParent(nullptr); // the fixture owns the box, not the window
 }
 
+namespace {
+
+// Collects what the widget repaints.
+struct PaintRecorder : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(e)->region();
+        }
+        return false;
+    }
+    int paints = 0;
+    QRegion painted;
+};
+
+} // namespace
+
+TEST_F(Plot, ABurstOfDrawingRepaintsOnceTheRegionThatChanged) {
+    box.SetScale(0, 0, 507, 268);
+    box.show();
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    box.installEventFilter(&recorder);
+    box.Line(120, 40, 100, 30, kInk); // ends given right to left, bottom to top
+    for (int i = 0; i < 100; ++i) {
+        box.PSet(150 + i, 60, kInk);
+    }
+    box.LineBox(210, 90, 200, 80, kInk);
+    QCoreApplication::processEvents();
+    const QPoint border(PictureBox::kBorder, PictureBox::kBorder);
+    EXPECT_EQ(recorder.paints, 1);
+    for (QPoint p : {QPoint(100, 30), QPoint(120, 40), QPoint(150, 60), QPoint(249, 60),
+                     QPoint(200, 80), QPoint(210, 90)}) {
+        EXPECT_TRUE(recorder.painted.contains(p + border)) << p.x() << "," << p.y();
+    }
+    EXPECT_FALSE(recorder.painted.contains(QPoint(300, 200) + border));
+    box.removeEventFilter(&recorder);
+}
+
 TEST_F(Plot, MouseReportsButtonShiftAndUserUnits) {
-    box.SetScale(0, 0, 1016, 538); // two units per pixel
+    box.SetScale(0, 0, 1014, 536); // two units per pixel
     box.show();
     QSignalSpy downs(&box, &PictureBox::MouseDown);
     QTest::mousePress(&box, Qt::RightButton, Qt::ShiftModifier, QPoint(2 + 10, 2 + 20));
