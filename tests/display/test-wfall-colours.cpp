@@ -88,6 +88,25 @@ TEST(LevelColour, RampSegmentIsChosenByTheUnroundedX) {
     }
 }
 
+TEST(LevelColour, RampEndsEachSegmentOnItsTopColour) {
+    // Singles whose x is exactly the segment's upper bound.
+    struct Case {
+        float value, x;
+        Colour colour;
+    };
+    const Case cases[] = {
+        {1.0f / 6, 255, MakeColour(0, 0, 255)},    // blue
+        {1.0f / 3, 511, MakeColour(0, 255, 255)},  // cyan
+        {0.5f, 767, MakeColour(0, 255, 0)},        // green
+        {2.0f / 3, 1023, MakeColour(255, 255, 0)}, // yellow
+        {5.0f / 6, 1279, MakeColour(255, 0, 0)},   // red
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(static_cast<float>(static_cast<double>(c.value) * 256 * 6 - 1), c.x);
+        EXPECT_EQ(ColourOf(c.value, 0), c.colour) << c.value;
+    }
+}
+
 TEST(LevelColour, GreyRoundsTiesToEven) {
     EXPECT_EQ(ColourOf(static_cast<float>(126.5 / 255), 1), MakeColour(126, 126, 126));
     EXPECT_EQ(ColourOf(0.5f, 1), MakeColour(128, 128, 128));
