@@ -37,6 +37,10 @@ QRect Spanned(QPoint a, QPoint b) {
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
+double PixelsPerUnit(int pixels, float units) {
+    return std::max(pixels - 1, 1) / static_cast<double>(units);
+}
+
 QRgb ToRgb(Colour c) {
     return qRgb(RedOf(c), GreenOf(c), BlueOf(c));
 }
@@ -110,14 +114,6 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
 // - the last bin, at x = ScaleWidth, is drawn like the first.
 // Two coordinates at the same distance from an edge land the same distance
 // from the image's edge pixels, so a picture is not shifted towards a side.
-namespace {
-
-double PixelsPerUnit(int pixels, float units) {
-    return std::max(pixels - 1, 1) / static_cast<double>(units);
-}
-
-} // namespace
-
 QPoint PictureBox::ToPixel(float x, float y) const {
     const double px =
         (static_cast<double>(x) - scaleLeft_) * PixelsPerUnit(image_.width(), scaleWidth_);
