@@ -12,6 +12,15 @@ namespace {
 // &H00808000&: the window's own background, teal.
 const QColor kFormBack(0, 128, 128);
 
+// Made editable at once, so that its text field joins the focus chain right
+// behind it; a field added later would land at the chain's end, and
+// setTabOrder would then move every widget in between along with the box.
+QComboBox* NewEditableCombo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    return combo;
+}
+
 } // namespace
 
 Form1::Form1(std::function<void()> endProgram, QWidget* parent)
@@ -21,7 +30,7 @@ Form1::Form1(std::function<void()> endProgram, QWidget* parent)
       ClrWf(new CommandButton("Clear W'Fall", this)), SubtrAv(new QCheckBox(this)),
       DoFFT(new QCheckBox("Check1", this)), Wfall(new PictureBox(this)),
       Pause(new CommandButton("Pause", this)), FFTSize(new QListWidget(this)),
-      WindType(new QListWidget(this)), DeviceBox(new QComboBox(this)),
+      WindType(new QListWidget(this)), DeviceBox(NewEditableCombo(this)),
       Display(new PictureBox(this)), Start(new CommandButton("Start", this)),
       Label5(new QLabel("WF Threshold", this)), Label4(new QLabel("WF Gain", this)),
       CsrLoc(new QLabel(this)), Label3(new QLabel("Subtract Average (DC)", this)),

@@ -38,6 +38,15 @@ void Paint(QWidget* w, QPalette::ColorRole backRole, QColor back, QPalette::Colo
     w->setPalette(palette);
 }
 
+// Opaque in the given colour, whichever role the control paints its
+// background with (check boxes use Button, labels Window).
+void FillBackground(QWidget* w, QColor back) {
+    w->setAutoFillBackground(true);
+    QPalette palette = w->palette();
+    palette.setColor(w->backgroundRole(), back);
+    w->setPalette(palette);
+}
+
 // Labels are opaque, top-aligned and wrap at word boundaries, so a caption
 // wider than its label continues on the next line, as "Subtract Average (DC)".
 void StyleLabel(QLabel* label, Qt::Alignment horizontal, Colour back, SystemColour text) {
@@ -94,18 +103,14 @@ void Form1::LayOutControls() {
     ClrWf->setGeometry(576, 448, 49, 41);
 
     SubtrAv->setGeometry(600, 496, 17, 17);
-    SubtrAv->setAutoFillBackground(true);
-    Paint(SubtrAv, QPalette::Window, ToQColor(kTeal), QPalette::WindowText,
-          SubtrAv->palette().color(QPalette::WindowText));
+    FillBackground(SubtrAv, ToQColor(kTeal));
     // Right to left puts the check mark at the control's right edge.
     SubtrAv->setLayoutDirection(Qt::RightToLeft);
 
     // 17 pixels leave no room for the caption beside the check mark; it is
     // cut off, as designed.
     DoFFT->setGeometry(448, 496, 17, 17);
-    DoFFT->setAutoFillBackground(true);
-    Paint(DoFFT, QPalette::Window, ToQColor(kTeal), QPalette::WindowText,
-          DoFFT->palette().color(QPalette::WindowText));
+    FillBackground(DoFFT, ToQColor(kTeal));
 
     Wfall->SetBackColour(SystemColourValue(SystemColour::WindowFrame));
     Wfall->SetOuterGeometry(32, 320, 513, 168);
@@ -122,7 +127,6 @@ void Form1::LayOutControls() {
 
     DeviceBox->setGeometry(424, 528, 249, 24);
     DeviceBox->setFont(SansFont(kLargeFont));
-    DeviceBox->setEditable(true);
     // Typing never adds an entry or completes one: the list holds devices only.
     DeviceBox->setInsertPolicy(QComboBox::NoInsert);
     DeviceBox->setCompleter(nullptr);
