@@ -12,8 +12,8 @@ namespace {
 
 // The design's "MS Sans Serif" at 8.25 and 9.75 point is 11 and 13 pixels at
 // 96 dpi. Liberation Sans stands in: its widths are close to the original's,
-// so the captions wrap and fit as designed. Pixel sizes scale with the rest
-// of the window on a high-DPI screen.
+// so the captions wrap as designed (one label needs a little help, below).
+// Pixel sizes scale with the rest of the window on a high-DPI screen.
 constexpr int kSmallFont = 11;
 constexpr int kLargeFont = 13;
 
@@ -30,11 +30,9 @@ constexpr Colour kReadoutBack = MakeColour(0, 192, 192);
 constexpr Colour kDeviceBack = MakeColour(255, 255, 192);
 constexpr Colour kPlotBack = MakeColour(192, 255, 255);
 
-void Paint(QWidget* w, QPalette::ColorRole backRole, QColor back, QPalette::ColorRole textRole,
-           QColor text) {
+void SetColour(QWidget* w, QPalette::ColorRole role, QColor colour) {
     QPalette palette = w->palette();
-    palette.setColor(backRole, back);
-    palette.setColor(textRole, text);
+    palette.setColor(role, colour);
     w->setPalette(palette);
 }
 
@@ -42,9 +40,7 @@ void Paint(QWidget* w, QPalette::ColorRole backRole, QColor back, QPalette::Colo
 // background with (check boxes use Button, labels Window).
 void FillBackground(QWidget* w, QColor back) {
     w->setAutoFillBackground(true);
-    QPalette palette = w->palette();
-    palette.setColor(w->backgroundRole(), back);
-    w->setPalette(palette);
+    SetColour(w, w->backgroundRole(), back);
 }
 
 // Labels are opaque, top-aligned and wrap at word boundaries, so a caption
@@ -52,8 +48,8 @@ void FillBackground(QWidget* w, QColor back) {
 void StyleLabel(QLabel* label, Qt::Alignment horizontal, Colour back, SystemColour text) {
     label->setAlignment(horizontal | Qt::AlignTop);
     label->setWordWrap(true);
-    label->setAutoFillBackground(true);
-    Paint(label, QPalette::Window, ToQColor(back), QPalette::WindowText, SystemQColor(text));
+    FillBackground(label, ToQColor(back));
+    SetColour(label, label->foregroundRole(), SystemQColor(text));
 }
 
 void FillList(QListWidget* list, const QStringList& items) {
@@ -96,8 +92,8 @@ void Form1::LayOutControls() {
     ShowPa->setText("0");
     ShowPa->setFont(SansFont(kLargeFont, true));
     ShowPa->setAlignment(Qt::AlignCenter);
-    Paint(ShowPa, QPalette::Base, ToQColor(kTeal), QPalette::Text,
-          SystemQColor(SystemColour::WindowBackground));
+    SetColour(ShowPa, QPalette::Base, ToQColor(kTeal));
+    SetColour(ShowPa, QPalette::Text, SystemQColor(SystemColour::WindowBackground));
 
     WFCo->setGeometry(576, 400, 49, 41);
     ClrWf->setGeometry(576, 448, 49, 41);
@@ -131,8 +127,7 @@ void Form1::LayOutControls() {
     DeviceBox->setInsertPolicy(QComboBox::NoInsert);
     DeviceBox->setCompleter(nullptr);
     DeviceBox->setEditText(" ");
-    Paint(DeviceBox, QPalette::Base, ToQColor(kDeviceBack), QPalette::Text,
-          DeviceBox->palette().color(QPalette::Text));
+    SetColour(DeviceBox, QPalette::Base, ToQColor(kDeviceBack));
 
     Display->SetBackColour(kPlotBack);
     Display->SetOuterGeometry(32, 8, 512, 273);
