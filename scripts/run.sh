@@ -7,4 +7,4 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
-echo "Built the analysis core; the window does not exist yet, so there is nothing to start."
+exec build/ui/soundcard-fft "$@"

@@ -1,0 +1,108 @@
+// The analyser's one window and its 22 controls.
+//
+// Form1 owns the analyser state for its whole life. The controls sit at
+// fixed places in a client area of 673 x 558 pixels; each handler is a plain
+// method named after its control and event, and every event the window
+// handles is wired to one. The window also serves the capture layer as its
+// device list (DeviceBox) and as its way of telling the user things.
+#pragma once
+
+#include "analysis/analyser_state.h"
+#include "capture/capture_host.h"
+#include "display/picture_box.h"
+#include "ui/command_button.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Form1 : public QWidget, public DeviceList, public UserAlerts {
+    Q_OBJECT
+
+  public:
+    static constexpr int kClientWidth = 673;
+    static constexpr int kClientHeight = 558;
+
+    // `endProgram` ends the program at once; EndProgram() calls it.
+    explicit Form1(std::function<void()> endProgram, QWidget* parent = nullptr);
+    ~Form1() override;
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
+    AnalyserState& State() { return *state_; }
+    const AnalyserState& State() const { return *state_; }
+
+    // The controls. The window owns them; their addresses never change.
+    QScrollBar* const WFThresh;
+    QScrollBar* const WFGain;
+    PictureBox* const ShowPal;
+    QLineEdit* const ShowPa;
+    CommandButton* const WFCo;
+    CommandButton* const ClrWf;
+    QCheckBox* const SubtrAv;
+    QCheckBox* const DoFFT;
+    PictureBox* const Wfall;
+    CommandButton* const Pause;
+    QListWidget* const FFTSize;
+    QListWidget* const WindType;
+    QComboBox* const DeviceBox;
+    PictureBox* const Display;
+    CommandButton* const Start;
+    QLabel* const Label5;
+    QLabel* const Label4;
+    QLabel* const CsrLoc;
+    QLabel* const Label3;
+    QLabel* const Label2;
+    QLabel* const F;
+    QLabel* const Label1;
+
+    // Handlers. Load runs once, before the window is shown; Unload when the
+    // user closes the window.
+    void Form1_Load();
+    void Form1_Unload();
+    void Start_Click();
+    void Pause_Click();
+    void FFTSize_Click();
+    void WindType_Click();
+    void DoFFT_Click();
+    void ClrWf_Click();
+    void WFCo_Click();
+    void WFGain_Change();
+    void WFThresh_Change();
+    void Display_MouseDown(int button, int shift, float x, float y);
+    void Display_MouseMove(int button, int shift, float x, float y);
+    void Wfall_MouseDown(int button, int shift, float x, float y);
+    void Wfall_MouseMove(int button, int shift, float x, float y);
+
+    // DeviceList, on DeviceBox. An entry carries its device id as item data.
+    void Clear() override;
+    void AddItem(const std::string& name, std::uint32_t deviceId) override;
+    int Count() const override;
+    void Select(int index) override;
+    int SelectedIndex() const override;
+    std::uint32_t DeviceIdAt(int index) const override;
+
+    // UserAlerts.
+    void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
+    void EndProgram() override;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void LayOutControls();
+    void SetFocusOrder();
+    void WireEvents();
+    void ShowReadout();
+
+    std::unique_ptr<AnalyserState> state_;
+    std::function<void()> endProgram_;
+};

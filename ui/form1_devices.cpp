@@ -1,0 +1,56 @@
+// Form1 as the capture layer's device list (DeviceBox) and message boxes.
+#include "ui/form1.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QVariant>
+
+void Form1::Clear() {
+    DeviceBox->clear();
+}
+
+void Form1::AddItem(const std::string& name, std::uint32_t deviceId) {
+    // QComboBox makes the first entry of an empty list current by itself;
+    // adding an entry must not select it, so the text and "nothing
+    // selected" are put back.
+    const bool wasEmpty = DeviceBox->count() == 0;
+    const QString text = DeviceBox->currentText();
+    DeviceBox->addItem(QString::fromStdString(name), QVariant::fromValue(deviceId));
+    if (wasEmpty) {
+        DeviceBox->setCurrentIndex(-1);
+        DeviceBox->setEditText(text);
+    }
+}
+
+int Form1::Count() const {
+    return DeviceBox->count();
+}
+
+void Form1::Select(int index) {
+    DeviceBox->setCurrentIndex(index);
+}
+
+// An edited text names no entry, even while the list still marks the entry
+// it was edited from.
+int Form1::SelectedIndex() const {
+    const int index = DeviceBox->currentIndex();
+    if (index < 0 || DeviceBox->currentText() != DeviceBox->itemText(index)) {
+        return -1;
+    }
+    return index;
+}
+
+std::uint32_t Form1::DeviceIdAt(int index) const {
+    return DeviceBox->itemData(index).value<std::uint32_t>();
+}
+
+void Form1::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) {
+    QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
+                    QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+void Form1::EndProgram() {
+    endProgram_();
+}
