@@ -73,13 +73,13 @@ TEST_F(Readout, BeforeStartTheLevelIsMinusYOverDBScale) {
 // Real mouse events: the plot's border is 2 pixels, and with 508 units
 // across its 508-pixel drawing area one unit is one pixel.
 TEST_F(Readout, RealMouseOverThePlot) {
-    form.Display->SetScaleWidth(508);
+    form.Display->SetScaleWidth(507); // one unit per pixel step across the 508-pixel plot
     form.show();
     QTest::mousePress(form.Display, Qt::LeftButton, {}, QPoint(2 + 64, 2 + 50));
     QTest::mouseRelease(form.Display, Qt::LeftButton, {}, QPoint(2 + 64, 2 + 50));
-    EXPECT_FLOAT_EQ(form.State().MarkerFreq, 64 * 4000.0f / 508); // 503.937 Hz
+    EXPECT_FLOAT_EQ(form.State().MarkerFreq, 64 * 4000.0f / 507); // 504.931 Hz
     QTest::mouseMove(form.Display, QPoint(2 + 128, 2 + 0));
-    EXPECT_EQ(Caption(), "1007.9Hz  (503.9Hz  )100.dB");
+    EXPECT_EQ(Caption(), "1009.9Hz  (504.9Hz  )100.dB");
 }
 
 TEST_F(Readout, RealRightPressOverTheWaterfallLeavesTheMarker) {
