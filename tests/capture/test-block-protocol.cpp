@@ -109,8 +109,10 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
             const std::int16_t* analysed = CompletedBlock(s);
             const std::vector<std::int16_t> before(analysed, analysed + kSampleCapacity);
             WaitBlock(t.context);
-            // Past the wait the device is already filling nothing; give a
-            // wrong write time to land before looking.
+            // The done flag alone makes the block visible, before any release.
+            const std::int16_t* filled = queuedFlag == 0 ? s.BufA.data() : s.BufB.data();
+            EXPECT_TRUE(IsOneStretch(filled, c.points)) << "pass " << pass;
+            // Give a wrong write time to land before looking.
             std::this_thread::sleep_for(2ms);
             EXPECT_TRUE(std::equal(before.begin(), before.end(), analysed)) << "pass " << pass;
             ReleaseBlock(t.context);
