@@ -15,7 +15,8 @@ inline constexpr std::chrono::seconds kDeviceSilenceAllowance{2};
 void QueueBlock(CaptureContext& c);
 
 // Polls the header until the device marks it done. When no block completes
-// within the block's duration plus kDeviceSilenceAllowance, the device is
+// within the block's duration plus kDeviceSilenceAllowance, counted from the
+// start of the wait (the analysis before it only adds slack), the device is
 // reset and closed, hWaveIn becomes 0 (so the run loop stops) and the user
 // is told once.
 void WaitBlock(CaptureContext& c);
