@@ -161,6 +161,41 @@ TEST_F(Recording, EveryBlockHoldsTheToneAtN4096) {
     RecordTone(4096, 8);
 }
 
+// With no entry selected the default input is opened, and it records.
+TEST_F(Recording, NoSelectedEntryOpensTheDefaultInput) {
+    state->FFTPoints = 256;
+    WindHamming(*state);
+    InitDevices(context);
+    devices.Select(-1);
+    ASSERT_TRUE(OpenInputDevice(context));
+    Pass();
+    Pass();
+    EXPECT_EQ(StrongestBin(), std::lround(toneHz * 256 / 8000.0));
+    CloseInputDevice(context);
+    EXPECT_TRUE(alerts.messages.empty());
+}
+
+// Stray calls with handle 0 leave a recording device alone.
+TEST_F(Recording, HandleZeroDoesNothing) {
+    Open(256);
+    Pass();
+    WAVEHDR stray;
+    stray.lpData = reinterpret_cast<char*>(state->BufB.data());
+    stray.dwBufferLength = 512;
+    EXPECT_EQ(waveIn.waveInPrepareHeader(0, &stray, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn.waveInAddBuffer(0, &stray, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn.waveInUnprepareHeader(0, &stray, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn.waveInReset(0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn.waveInClose(0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(stray.dwFlags.load(), 0u);
+    Pass();
+    Pass();
+    EXPECT_NE(state->hWaveIn, 0u);
+    EXPECT_EQ(StrongestBin(), std::lround(toneHz * 256 / 8000.0));
+    CloseInputDevice(context);
+    EXPECT_TRUE(alerts.messages.empty());
+}
+
 // The server dies in the middle of a block: the wait gives up at its bound,
 // the device is closed without hanging, and nothing writes afterwards.
 TEST_F(VanishingServer, TheWaitReportsItAndNothingHangs) {
