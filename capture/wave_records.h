@@ -14,9 +14,24 @@ using HWAVEIN = std::uint32_t; // 0 means no device is open
 
 inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 inline constexpr std::uint32_t WHDR_DONE = 1;
+inline constexpr std::uint32_t WHDR_PREPARED = 2;    // set by prepare, cleared by unprepare
 inline constexpr std::uint32_t WAVE_FORMAT_1M16 = 4; // the device records mono 16-bit at 8000 Hz
 inline constexpr std::uint32_t WAVE_MAPPER = 0xFFFFFFFFu; // device id -1: let the layer choose
 inline constexpr std::uint32_t CALLBACK_NULL = 0;
+
+// Result codes of the wave-input operations. The analyser itself never looks
+// at them; they tell tests and callers why a call did nothing.
+using MMRESULT = std::uint32_t;
+inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
+inline constexpr MMRESULT MMSYSERR_ERROR = 1;
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+inline constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
+inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
+inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
 
 struct WAVEFORMATEX {
     std::uint16_t wFormatTag = 0;

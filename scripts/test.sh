@@ -14,7 +14,7 @@ export CTEST_OUTPUT_ON_FAILURE=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 
 summary=()
 run_suite() { # name build-dir ctest-args...
@@ -38,11 +38,17 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_SANITIZE=ON -D
 cmake --build build-asan -j "$jobs"
 run_suite "tests under ASan+UBSan" build-asan
 
+# The capture layer is where threads meet: its test programs again under
+# ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_TSAN=ON -DSFFT_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target test-capture test-capture-real
+run_suite "capture tests under TSan" build-tsan -L capture
+
 echo
 printf '%s\n' "${summary[@]}"
 # The combined count, as one closing line.
 passed=0 failed=0
-for dir in build build-asan; do
+for dir in build build-asan build-tsan; do
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$dir/ctest.log" | tail -n 1 || true)
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
     bad=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$line")

@@ -1,0 +1,83 @@
+#include "capture/block_filler.h"
+
+#include <algorithm>
+#include <cstring>
+
+MMRESULT BlockFiller::Prepare(WAVEHDR* header, std::uint32_t headerSize) {
+    if (header == nullptr || headerSize < sizeof(WAVEHDR)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    header->dwFlags.fetch_or(WHDR_PREPARED, std::memory_order_relaxed);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT BlockFiller::Add(WAVEHDR* header, std::uint32_t headerSize) {
+    if (header == nullptr || headerSize < sizeof(WAVEHDR)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if ((header->dwFlags.load(std::memory_order_relaxed) & WHDR_PREPARED) == 0) {
+        return WAVERR_UNPREPARED;
+    }
+    std::lock_guard lock(mutex_);
+    if (stopped_) {
+        return MMSYSERR_ERROR;
+    }
+    if (queued_ != nullptr) {
+        return WAVERR_STILLPLAYING;
+    }
+    header->dwFlags.fetch_and(~WHDR_DONE, std::memory_order_relaxed);
+    header->dwBytesRecorded = 0;
+    queued_ = header;
+    data_ = reinterpret_cast<std::int16_t*>(header->lpData);
+    capacity_ = header->dwBufferLength / sizeof(std::int16_t);
+    filled_ = 0;
+    if (capacity_ == 0) {
+        CompleteLocked();
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT BlockFiller::Unprepare(WAVEHDR* header, std::uint32_t headerSize) {
+    if (header == nullptr || headerSize < sizeof(WAVEHDR)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    std::lock_guard lock(mutex_);
+    if (queued_ == header) {
+        return WAVERR_STILLPLAYING;
+    }
+    header->dwFlags.fetch_and(~WHDR_PREPARED, std::memory_order_relaxed);
+    return MMSYSERR_NOERROR;
+}
+
+void BlockFiller::Stop() {
+    std::lock_guard lock(mutex_);
+    if (queued_ != nullptr) {
+        CompleteLocked();
+    }
+    stopped_ = true;
+}
+
+void BlockFiller::Deliver(const std::int16_t* samples, std::size_t count) {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || queued_ == nullptr || stopped_) {
+        return;
+    }
+    const std::size_t n = std::min(count, capacity_ - filled_);
+    if (samples != nullptr) {
+        std::memcpy(data_ + filled_, samples, n * sizeof(std::int16_t));
+    } else {
+        std::fill_n(data_ + filled_, n, std::int16_t{0});
+    }
+    filled_ += n;
+    if (filled_ == capacity_) {
+        CompleteLocked();
+    }
+}
+
+void BlockFiller::CompleteLocked() {
+    WAVEHDR* header = queued_;
+    queued_ = nullptr;
+    header->dwBytesRecorded = static_cast<std::uint32_t>(filled_ * sizeof(std::int16_t));
+    // The last touch of the header: from here on it belongs to the poller.
+    header->dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
+}

@@ -1,0 +1,50 @@
+#include "capture/device_setup.h"
+
+#include "capture/device_name.h"
+
+void InitDevices(CaptureContext& c) {
+    c.devices.Clear();
+    const std::uint32_t count = c.waveIn.waveInGetNumDevs();
+    // One record serves every id: a failed query leaves the last one's
+    // contents, and no result code is looked at.
+    WAVEINCAPSA caps{};
+    for (std::uint32_t id = 0; id < count; ++id) {
+        c.waveIn.waveInGetDevCapsA(id, &caps, sizeof(WAVEINCAPSA));
+        if ((caps.dwFormats & WAVE_FORMAT_1M16) != 0) {
+            c.devices.AddItem(ShownDeviceName(caps.szPname), id);
+        }
+    }
+    if (c.devices.Count() == 0) {
+        c.alerts.ShowMessage("You have no audio input devices!", "Ack!", MessageIcon::Stop);
+        c.alerts.EndProgram();
+        return;
+    }
+    c.devices.Select(0);
+}
+
+bool OpenInputDevice(CaptureContext& c) {
+    WAVEFORMATEX& f = c.s.WaveFmt;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 1;
+    f.nSamplesPerSec = 8000;
+    f.wBitsPerSample = 16;
+    f.nBlockAlign = static_cast<std::uint16_t>(f.nChannels * f.wBitsPerSample / 8);
+    f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
+    f.cbSize = 0;
+
+    const int selected = c.devices.SelectedIndex();
+    const std::uint32_t id = selected < 0 ? WAVE_MAPPER : c.devices.DeviceIdAt(selected);
+    c.waveIn.waveInOpen(&c.s.hWaveIn, id, &c.s.WaveFmt, 0, 0, CALLBACK_NULL);
+    if (c.s.hWaveIn == 0) {
+        c.alerts.ShowMessage("Wave input device didn't open!!", "Woops", MessageIcon::Warning);
+        return false;
+    }
+    c.s.PingPongFlag = 0;
+    c.waveIn.waveInStart(c.s.hWaveIn);
+    return true;
+}
+
+void CloseInputDevice(CaptureContext& c) {
+    c.waveIn.waveInReset(c.s.hWaveIn);
+    c.waveIn.waveInClose(c.s.hWaveIn);
+}

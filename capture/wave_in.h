@@ -1,0 +1,46 @@
+// The wave-input operations the capture code calls, as one abstract backend.
+//
+// The program creates exactly one backend (PortAudioWaveIn) and hands it to
+// the capture procedures; tests hand them a ScriptedWaveIn instead. Every
+// operation is called from the window's thread only; the device side of a
+// backend runs on threads of its own and meets the caller only through the
+// queued header (see BlockFiller).
+//
+// A backend has at most one device open at a time. Handle 0 never names a
+// device: reset, close, prepare, queue and unprepare with 0 do nothing and
+// return MMSYSERR_INVALHANDLE.
+#pragma once
+
+#include "capture/wave_records.h"
+
+#include <cstdint>
+
+class WaveIn {
+  public:
+    virtual ~WaveIn() = default;
+
+    // Device ids run 0 .. count-1.
+    virtual std::uint32_t waveInGetNumDevs() = 0;
+    // deviceId may also be WAVE_MAPPER, the default input.
+    virtual MMRESULT waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* caps,
+                                       std::uint32_t capsSize) = 0;
+    // Writes a non-zero handle into *handle on success and 0 on failure.
+    // Only CALLBACK_NULL is supported: completion is found by polling the
+    // header's WHDR_DONE bit.
+    virtual MMRESULT waveInOpen(HWAVEIN* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
+                                std::uintptr_t callback, std::uintptr_t instance,
+                                std::uint32_t openFlags) = 0;
+    virtual MMRESULT waveInStart(HWAVEIN handle) = 0;
+    virtual MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header,
+                                         std::uint32_t headerSize) = 0;
+    // At most one header is queued at a time; the device fills its buffer and
+    // then sets WHDR_DONE with release ordering.
+    virtual MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR* header, std::uint32_t headerSize) = 0;
+    virtual MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header,
+                                           std::uint32_t headerSize) = 0;
+    // Stops input for good: once it returns, nothing more is written into
+    // any buffer, and a queued header is handed back marked done with what
+    // it holds. It returns in bounded time even when the device has vanished.
+    virtual MMRESULT waveInReset(HWAVEIN handle) = 0;
+    virtual MMRESULT waveInClose(HWAVEIN handle) = 0;
+};

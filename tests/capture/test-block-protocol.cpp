@@ -1,0 +1,250 @@
+#include "analysis/block_analysis.h"
+#include "capture/block_protocol.h"
+#include "capture/device_setup.h"
+#include "scripted_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The device's input counts up from 1, so every recorded sample says when
+// it was recorded, and 0 means "never written".
+std::int16_t Counter(std::uint64_t n) {
+    return static_cast<std::int16_t>(n % 30000 + 1);
+}
+
+constexpr std::int16_t kUntouched = -9;
+
+DeviceScript CounterDevice(double samplesPerSecond, std::size_t framesPerDelivery) {
+    DeviceScript script = ThreeGoodDevices();
+    script.signal = Counter;
+    script.samplesPerSecond = samplesPerSecond;
+    script.framesPerDelivery = framesPerDelivery;
+    return script;
+}
+
+// Consecutive counter values from the first: one stretch of input, no gap.
+bool IsOneStretch(const std::int16_t* block, std::int32_t n) {
+    for (std::int32_t i = 1; i < n; ++i) {
+        const int expected = block[i - 1] == 30000 ? 1 : block[i - 1] + 1;
+        if (block[i] != expected) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Open(ScriptedCapture& t) {
+    InitDevices(t.context);
+    ASSERT_TRUE(OpenInputDevice(t.context));
+}
+
+} // namespace
+
+TEST(BlockProtocol, FirstPassQueuesBufAWhileBufBHoldsSilence) {
+    ScriptedCapture t(CounterDevice(8000, 64), 256);
+    Open(t);
+    AnalyserState& s = *t.state;
+    QueueBlock(t.context);
+    const auto adds = t.CallsOf(WaveOp::AddBuffer);
+    const auto prepares = t.CallsOf(WaveOp::Prepare);
+    ASSERT_EQ(adds.size(), 1u);
+    ASSERT_EQ(prepares.size(), 1u);
+    for (const WaveCall& call : {prepares[0], adds[0]}) {
+        EXPECT_EQ(call.handle, s.hWaveIn);
+        EXPECT_EQ(call.data, reinterpret_cast<const char*>(s.BufA.data()));
+        EXPECT_EQ(call.length, 512u);
+        EXPECT_EQ(call.size, sizeof(WAVEHDR));
+        EXPECT_EQ(call.result, MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(t.waveIn.Calls().back().op, WaveOp::AddBuffer); // prepared first
+    EXPECT_EQ(CompletedBlock(s), s.BufB.data());
+    EXPECT_TRUE(std::all_of(s.BufB.begin(), s.BufB.end(), [](std::int16_t v) { return v == 0; }));
+
+    WaitBlock(t.context);
+    ReleaseBlock(t.context);
+    EXPECT_EQ(s.PingPongFlag, 1);
+    EXPECT_EQ(CompletedBlock(s), s.BufA.data());
+    EXPECT_TRUE(IsOneStretch(s.BufA.data(), 256));
+    EXPECT_NE(s.BufA[0], 0);
+    const auto unprepares = t.CallsOf(WaveOp::Unprepare);
+    ASSERT_EQ(unprepares.size(), 1u);
+    EXPECT_EQ(unprepares[0].size, sizeof(WAVEHDR));
+    EXPECT_EQ(unprepares[0].result, MMSYSERR_NOERROR);
+    EXPECT_TRUE(t.alerts.messages.empty());
+}
+
+// Blocks alternate between the buffers, each one stretch of input, each
+// later than the one before; the device writes neither the block being
+// analysed nor past the block's end. Deliveries of 37 samples put block
+// boundaries inside deliveries; an unpaced device presses hardest.
+TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
+    struct Case {
+        double samplesPerSecond;
+        std::size_t framesPerDelivery;
+        std::int32_t points;
+    };
+    for (const Case c :
+         {Case{8000, 64, 64}, Case{8000, 37, 128}, Case{0, 37, 64}, Case{0, 1, 256}}) {
+        SCOPED_TRACE(testing::Message() << c.samplesPerSecond << " samples/s, deliveries of "
+                                        << c.framesPerDelivery << ", N = " << c.points);
+        ScriptedCapture t(CounterDevice(c.samplesPerSecond, c.framesPerDelivery), c.points);
+        AnalyserState& s = *t.state;
+        std::fill(s.BufA.begin(), s.BufA.end(), kUntouched);
+        std::fill(s.BufB.begin(), s.BufB.end(), kUntouched);
+        Open(t);
+        int previousFirst = 0;
+        for (int pass = 0; pass < 8; ++pass) {
+            QueueBlock(t.context);
+            const std::uint8_t queuedFlag = s.PingPongFlag;
+            EXPECT_EQ(t.CallsOf(WaveOp::AddBuffer).back().data,
+                      reinterpret_cast<const char*>(pass % 2 == 0 ? s.BufA.data() : s.BufB.data()));
+            const std::int16_t* analysed = CompletedBlock(s);
+            const std::vector<std::int16_t> before(analysed, analysed + kSampleCapacity);
+            WaitBlock(t.context);
+            // The done flag alone makes the block visible, before any release.
+            const std::int16_t* filled = queuedFlag == 0 ? s.BufA.data() : s.BufB.data();
+            EXPECT_TRUE(IsOneStretch(filled, c.points)) << "pass " << pass;
+            // Give a wrong write time to land before looking.
+            std::this_thread::sleep_for(2ms);
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), analysed)) << "pass " << pass;
+            ReleaseBlock(t.context);
+            ASSERT_EQ(s.PingPongFlag, 1 - queuedFlag);
+
+            const std::int16_t* recorded = CompletedBlock(s);
+            EXPECT_TRUE(IsOneStretch(recorded, c.points)) << "pass " << pass;
+            EXPECT_EQ(recorded[c.points], kUntouched) << "pass " << pass;
+            EXPECT_NE(recorded[0], previousFirst) << "pass " << pass;
+            previousFirst = recorded[0];
+        }
+        EXPECT_TRUE(t.alerts.messages.empty());
+        CloseInputDevice(t.context);
+    }
+}
+
+TEST(BlockProtocol, ASizeChangeTakesEffectAtTheNextQueueing) {
+    struct Case {
+        std::int32_t from, to;
+    };
+    for (const Case c : {Case{64, 128}, Case{256, 64}}) {
+        ScriptedCapture t(CounterDevice(8000, 64), c.from);
+        AnalyserState& s = *t.state;
+        std::fill(s.BufA.begin(), s.BufA.end(), kUntouched);
+        std::fill(s.BufB.begin(), s.BufB.end(), kUntouched);
+        Open(t);
+        QueueBlock(t.context);
+        WaitBlock(t.context);
+        ReleaseBlock(t.context);
+        s.FFTPoints = c.to; // as the size list's handler does between passes
+        QueueBlock(t.context);
+        EXPECT_EQ(t.CallsOf(WaveOp::AddBuffer).back().length, 2u * c.to);
+        WaitBlock(t.context);
+        ReleaseBlock(t.context);
+        EXPECT_TRUE(IsOneStretch(s.BufB.data(), c.to));
+        EXPECT_EQ(s.BufB[c.to], kUntouched);
+        EXPECT_TRUE(t.alerts.messages.empty());
+    }
+}
+
+// A device that stops, and one far too slow to fill a block in time: the
+// wait gives up at the bound, closes the device, says so once, and leaves
+// hWaveIn at 0 so that the run loop stops.
+TEST(BlockProtocol, ADeviceThatStopsRecordingEndsTheWaitAtTheBound) {
+    struct Case {
+        const char* what;
+        double samplesPerSecond;
+        std::uint64_t stallAfter;
+    };
+    const Case cases[] = {
+        {"stalls after 1000 samples", 8000, 1000},
+        {"records 20 samples/s", 20, std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceScript script = CounterDevice(c.samplesPerSecond, 4);
+        script.stallAfter = c.stallAfter;
+        ScriptedCapture t(script, 64);
+        AnalyserState& s = *t.state;
+        Open(t);
+        const HWAVEIN handle = s.hWaveIn;
+        int passes = 0;
+        std::chrono::steady_clock::duration lastWait{};
+        std::chrono::nanoseconds bound{};
+        while (s.hWaveIn != 0 && passes < 100) {
+            QueueBlock(t.context);
+            bound = BlockWaitBound(s.WaveHdr);
+            const auto start = std::chrono::steady_clock::now();
+            WaitBlock(t.context);
+            lastWait = std::chrono::steady_clock::now() - start;
+            ReleaseBlock(t.context);
+            ++passes;
+        }
+        EXPECT_EQ(s.hWaveIn, 0u);
+        EXPECT_EQ(bound, 2008ms);
+        EXPECT_GE(lastWait, bound);
+        EXPECT_LT(lastWait, bound + 1s); // slack for a stalled scheduler
+        // The stalling device records a few blocks first; the slow one none.
+        if (c.samplesPerSecond == 8000) {
+            EXPECT_GE(passes, 3);
+            EXPECT_LE(passes, 1000 / 64 + 1);
+        } else {
+            EXPECT_EQ(passes, 1);
+        }
+        EXPECT_EQ(t.alerts.messages,
+                  (std::vector<RecordingAlerts::Message>{
+                      {"Wave input device stopped recording!!", "Woops", MessageIcon::Warning}}));
+        EXPECT_EQ(t.alerts.endings, 0);
+        EXPECT_FALSE(t.waveIn.IsOpen());
+        EXPECT_FALSE(t.waveIn.IsRunning());
+        // Reset, close, and the release with handle 0 that does nothing.
+        const auto& calls = t.waveIn.Calls();
+        ASSERT_GE(calls.size(), 3u);
+        const WaveCall& reset = calls[calls.size() - 3];
+        const WaveCall& close = calls[calls.size() - 2];
+        const WaveCall& unprepare = calls.back();
+        EXPECT_EQ(reset.op, WaveOp::Reset);
+        EXPECT_EQ(reset.handle, handle);
+        EXPECT_EQ(close.op, WaveOp::Close);
+        EXPECT_EQ(close.handle, handle);
+        EXPECT_EQ(unprepare.op, WaveOp::Unprepare);
+        EXPECT_EQ(unprepare.result, MMSYSERR_INVALHANDLE);
+
+        // Nothing is written any more, and closing the window later is harmless.
+        const std::vector<std::int16_t> a(s.BufA.begin(), s.BufA.end());
+        const std::vector<std::int16_t> b(s.BufB.begin(), s.BufB.end());
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), s.BufA.begin()));
+        EXPECT_TRUE(std::equal(b.begin(), b.end(), s.BufB.begin()));
+        CloseInputDevice(t.context);
+        EXPECT_EQ(t.waveIn.Calls().back().result, MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(t.alerts.messages.size(), 1u);
+    }
+}
+
+TEST(BlockProtocol, WaitWithNoDeviceReturnsAtOnce) {
+    ScriptedCapture t(ThreeGoodDevices(), 64);
+    const auto start = std::chrono::steady_clock::now();
+    WaitBlock(t.context);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(t.alerts.messages.empty());
+    EXPECT_TRUE(t.waveIn.Calls().empty());
+}
+
+TEST(BlockProtocol, WaitBoundIsTheBlockDurationPlusTwoSeconds) {
+    struct Case {
+        std::uint32_t bytes;
+        std::chrono::nanoseconds bound;
+    };
+    for (const Case c : {Case{128, 2008ms}, Case{2048, 2128ms}, Case{131072, 10192ms}}) {
+        WAVEHDR header;
+        header.dwBufferLength = c.bytes;
+        EXPECT_EQ(BlockWaitBound(header), c.bound) << c.bytes;
+    }
+}
