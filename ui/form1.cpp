@@ -23,7 +23,7 @@ QComboBox* NewEditableCombo(QWidget* parent) {
 
 } // namespace
 
-Form1::Form1(std::function<void()> endProgram, QWidget* parent)
+Form1::Form1(WaveIn& waveIn, std::function<void()> endProgram, QWidget* parent)
     : QWidget(parent), WFThresh(new QScrollBar(Qt::Horizontal, this)),
       WFGain(new QScrollBar(Qt::Horizontal, this)), ShowPal(new PictureBox(this)),
       ShowPa(new QLineEdit(this)), WFCo(new CommandButton("Change Pallette", this)),
@@ -35,7 +35,8 @@ Form1::Form1(std::function<void()> endProgram, QWidget* parent)
       Label5(new QLabel("WF Threshold", this)), Label4(new QLabel("WF Gain", this)),
       CsrLoc(new QLabel(this)), Label3(new QLabel("Subtract Average (DC)", this)),
       Label2(new QLabel("FFT Data", this)), F(new QLabel("FFT Size", this)),
-      Label1(new QLabel("Window Type", this)), state_(std::make_unique<AnalyserState>()),
+      Label1(new QLabel("Window Type", this)),
+      state_(std::make_unique<AnalyserState>()), capture_{*state_, waveIn, *this, *this},
       endProgram_(std::move(endProgram)) {
     setWindowTitle("Testing Soundcard FFT etc");
     setWindowIcon(WindowIcon());

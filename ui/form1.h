@@ -8,7 +8,9 @@
 #pragma once
 
 #include "analysis/analyser_state.h"
+#include "capture/capture_context.h"
 #include "capture/capture_host.h"
+#include "capture/wave_in.h"
 #include "display/picture_box.h"
 #include "ui/command_button.h"
 
@@ -30,8 +32,9 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     static constexpr int kClientWidth = 673;
     static constexpr int kClientHeight = 558;
 
-    // `endProgram` ends the program at once; EndProgram() calls it.
-    explicit Form1(std::function<void()> endProgram, QWidget* parent = nullptr);
+    // `waveIn` is the one wave-input backend, used for the window's whole
+    // life. `endProgram` ends the program at once; EndProgram() calls it.
+    Form1(WaveIn& waveIn, std::function<void()> endProgram, QWidget* parent = nullptr);
     ~Form1() override;
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
@@ -81,6 +84,12 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void Wfall_MouseDown(int button, int shift, float x, float y);
     void Wfall_MouseMove(int button, int shift, float x, float y);
 
+    // The run loop, entered by Start once the device is open. Start is split
+    // so that a pass can also be run on its own (benchmarks, tests).
+    bool PrepareStart(); // Start's steps up to the open; true when it opened
+    void ShowStuff();
+    bool RunPass(); // one pass; false when the loop must stop
+
     // DeviceList, on DeviceBox. An entry carries its device id as item data.
     void Clear() override;
     void AddItem(const std::string& name, std::uint32_t deviceId) override;
@@ -102,7 +111,14 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void SetFocusOrder();
     void WireEvents();
     void ShowReadout();
+    void PumpEvents();
+    void SetFFTPointsFromList();
 
     std::unique_ptr<AnalyserState> state_;
+    CaptureContext capture_;
     std::function<void()> endProgram_;
+    // Set once the exit action has run. The real one never returns; with one
+    // that does (tests), the run loop and a paused Pause handler stop here
+    // instead of running on after the program has ended.
+    bool programEnded_ = false;
 };

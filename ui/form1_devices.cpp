@@ -52,5 +52,6 @@ void Form1::ShowMessage(const std::string& text, const std::string& title, Messa
 }
 
 void Form1::EndProgram() {
+    programEnded_ = true;
     endProgram_();
 }

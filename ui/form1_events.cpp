@@ -26,23 +26,6 @@ void Form1::WireEvents() {
     connect(Wfall, &PictureBox::MouseMove, this, &Form1::Wfall_MouseMove);
 }
 
-// Filled in with the run loop and the settings: loading the defaults,
-// starting and pausing capture, and the settings' effects.
-void Form1::Form1_Load() {}
-void Form1::Start_Click() {}
-void Form1::Pause_Click() {}
-void Form1::FFTSize_Click() {}
-void Form1::WindType_Click() {}
-void Form1::DoFFT_Click() {}
-void Form1::ClrWf_Click() {}
-void Form1::WFCo_Click() {}
-void Form1::WFGain_Change() {}
-void Form1::WFThresh_Change() {}
-
-void Form1::Form1_Unload() {
-    EndProgram();
-}
-
 // The waterfall converts with the plot's ScaleWidth as well: both always
 // span the same N/2 units.
 void Form1::Display_MouseDown(int button, int, float x, float) {

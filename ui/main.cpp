@@ -1,4 +1,5 @@
 // soundcard-fft: a real-time audio spectrum analyser.
+#include "capture/portaudio_wave_in.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -6,13 +7,38 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// Without any display the toolkit would abort with a long message about
+// platform plugins; say plainly what is missing instead.
+bool HasDisplayToOpen() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (!HasDisplayToOpen()) {
+        std::fprintf(stderr, "soundcard-fft: there is no display to open the window on "
+                             "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("soundcard-fft");
+    // Lets Wayland compositors match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName("org.soundcardfft.SoundcardFFT");
+
+    // The one wave-input backend of the program: the sound card through
+    // PortAudio.
+    PortAudioWaveIn waveIn;
 
     // Ending "at once" must also work from a handler deep inside nested
     // event pumps, where leaving the event loop would not return.
-    Form1 window([] {
+    Form1 window(waveIn, [] {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(0);

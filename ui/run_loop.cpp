@@ -1,0 +1,86 @@
+// Start, the run loop, Pause and closing the window.
+//
+// One thread does everything: each pass queues the next buffer, analyses
+// and draws the block the device finished during the previous pass, waits
+// for the queued one, and then pumps the window's events once. Every other
+// handler runs inside that pump, so a setting never changes in mid-pass and
+// no handler ever meets a buffer the device is filling.
+#include "ui/form1.h"
+
+#include "analysis/block_analysis.h"
+#include "analysis/window_tables.h"
+#include "capture/block_protocol.h"
+#include "capture/device_setup.h"
+#include "display/frame_drawing.h"
+#include "display/palette_strip.h"
+
+#include <QCoreApplication>
+
+void Form1::Start_Click() {
+    if (PrepareStart()) {
+        ShowStuff();
+    }
+}
+
+bool Form1::PrepareStart() {
+    AnalyserState& s = State();
+    DrawPaletteSpaced(s, *ShowPal);
+    SetFFTPointsFromList();
+    Display->SetScaleWidth(static_cast<float>(s.FFTPoints / 2));
+    // Hamming whatever the list shows, until a setting rebuilds the table.
+    WindHamming(s);
+    s.BaseY = static_cast<float>(Display->Height());
+    s.DBScale = static_cast<float>(s.BaseY / 100.0);
+    Start->hide();
+    DeviceBox->hide();
+    return OpenInputDevice(capture_);
+}
+
+void Form1::ShowStuff() {
+    State().DBScale = static_cast<float>(Display->Height() / 100.0);
+    while (RunPass()) {
+    }
+}
+
+bool Form1::RunPass() {
+    AnalyserState& s = State();
+    QueueBlock(capture_);
+    if (s.hWaveIn == 0) {
+        return false;
+    }
+    const bool spectrumMode = DoFFT->isChecked();
+    AnalyseBlock(s, SubtrAv->isChecked(), spectrumMode);
+    DrawGrid(s, *Display, spectrumMode);
+    const std::int32_t lastBin = s.FFTPoints / 2;
+    for (std::int32_t k = 0; k <= lastBin; ++k) {
+        DrawBin(s, *Display, *Wfall, k, BinLevel(s, k, spectrumMode), spectrumMode);
+    }
+    NextWFRow(s, *Wfall);
+    WaitBlock(capture_);
+    ReleaseBlock(capture_);
+    ShowPa->setText(QString::number(s.PingPongFlag));
+    PumpEvents();
+    return s.hWaveIn != 0 && !programEnded_;
+}
+
+void Form1::PumpEvents() {
+    QCoreApplication::processEvents();
+}
+
+// While paused the handler holds the run loop below it on the stack and
+// handles events as they come; the click that resumes runs inside this pump.
+void Form1::Pause_Click() {
+    AnalyserState& s = State();
+    s.Paused = 1 - s.Paused;
+    Pause->setText(s.Paused == 1 ? "Cont." : "Pause");
+    PumpEvents();
+    while (s.Paused != 0 && !programEnded_) {
+        // Sleep until the next event rather than spinning a core.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void Form1::Form1_Unload() {
+    CloseInputDevice(capture_);
+    EndProgram();
+}
