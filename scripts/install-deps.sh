@@ -13,7 +13,7 @@ packages=(
   # a real audio server for the capture and end-to-end tests
   pulseaudio pulseaudio-utils
   # a real X server and the tools that drive and photograph it
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick libx11-dev
   # desktop integration checks and the package build
   desktop-file-utils appstream dpkg-dev file
 )

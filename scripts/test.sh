@@ -34,13 +34,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 run_suite "tests" build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_SANITIZE=ON -DSFFT_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_SANITIZE=ON -DSFFT_BUILD_BENCH=OFF -DSFFT_E2E_TESTS=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 run_suite "tests under ASan+UBSan" build-asan
 
 # The capture layer is where threads meet: its test programs again under
 # ThreadSanitizer.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_TSAN=ON -DSFFT_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_TSAN=ON -DSFFT_BUILD_BENCH=OFF -DSFFT_E2E_TESTS=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target test-capture test-capture-real
 run_suite "capture tests under TSan" build-tsan -L capture
 

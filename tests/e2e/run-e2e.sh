@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Drives the real program under Xvfb against the private PulseAudio server
+# that with-pulse-server.sh started (its tone in SFFT_TONE_HZ, its PID in
+# SFFT_PULSE_PID).
+#
+# Scenarios:
+#   tone         press Start, let blocks pass, check from a screenshot that the
+#                spectrum's peak and the waterfall's brightest column stand at
+#                the tone, then close the window politely and see it end.
+#   server-gone  press Start, kill the audio server while recording, check that
+#                the "stopped recording" box comes up, dismiss it, and see the
+#                window still close.
+#
+# Usage: run-e2e.sh SCENARIO PROGRAM SHOT-CHECK CLOSE-WINDOW OUT-DIR
+set -euo pipefail
+
+scenario=$1 program=$2 shot_check=$3 close_window=$4 out=$5
+mkdir -p "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-e2e.XXXXXX")
+xvfb_pid="" app_pid=""
+
+cleanup() {
+    local rc=$?
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
+    if [ "$rc" -ne 0 ] && [ -f "$work/app.log" ]; then
+        echo "--- program output ---" >&2
+        tail -n 30 "$work/app.log" >&2 || true
+    fi
+    rm -rf "$work"
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "$out/$scenario-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+# A private X server on a free display number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
+
+"$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wid=$(timeout 20 xdotool search --sync --name '^Testing Soundcard FFT etc$' | head -n 1) ||
+    fail "the window did not appear"
+# Let the window map and settle before clicking into it.
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$wid")" # sets X and Y
+wx=$X wy=$Y
+
+# Start is 169 x 30 at (248, 520) in the client area.
+xdotool mousemove --window "$wid" 332 535 click 1
+
+wait_gone() { # pid seconds
+    for _ in $(seq $(($2 * 10))); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+case $scenario in
+tone)
+    sleep 4 # about 30 blocks of 1024 samples
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    import -window root "$out/tone.png"
+    "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 ||
+        fail "the tone is not where it should be"
+    "$close_window" "$wid"
+    wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
+    wait "$app_pid" || fail "the program ended with status $?"
+    app_pid=""
+    ;;
+server-gone)
+    sleep 3
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    kill -KILL "$SFFT_PULSE_PID"
+    # The wait gives up one block plus 2 s after the last block.
+    box=$(timeout 15 xdotool search --sync --name '^Woops$' | head -n 1) ||
+        fail "no message box after the audio server went away"
+    import -window root "$out/server-gone.png"
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended instead of reporting"
+    "$close_window" "$box"
+    for _ in $(seq 50); do
+        xdotool search --name '^Woops$' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    "$close_window" "$wid"
+    wait_gone "$app_pid" 10 || fail "the window did not close after the report"
+    wait "$app_pid" || fail "the program ended with status $?"
+    app_pid=""
+    ;;
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+echo "PASS: $scenario"
