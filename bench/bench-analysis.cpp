@@ -4,6 +4,8 @@
 #include "analysis/complex_fft.h"
 #include "analysis/window_tables.h"
 
+#include "bench/table_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -82,21 +84,6 @@ void BM_BlockAnalysis(benchmark::State& state) {
 BENCHMARK(BM_ComplexFFT)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536);
 BENCHMARK(BM_FFTW)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536);
 BENCHMARK(BM_BlockAnalysis)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536);
-
-// Keeps the console output and remembers seconds per iteration by name.
-class TableReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0) {
-                seconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 

@@ -5,9 +5,11 @@
 // the time divides between drawing and repainting.
 #include "display/frame_drawing.h"
 
+#include "bench/table_reporter.h"
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -119,21 +121,6 @@ BENCHMARK(BM_Frame)
     ->Apply(FrameArgs)
     ->ArgNames({"N", "spectrum", "repaint"})
     ->Unit(benchmark::kMicrosecond);
-
-// Keeps the console output and remembers seconds per iteration by name.
-class TableReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                seconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 
