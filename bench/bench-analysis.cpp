@@ -9,12 +9,14 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,23 +30,42 @@ void FillNoise(AnalyserState& s) {
     }
 }
 
-void BM_ComplexFFT(benchmark::State& state) {
-    const auto n = static_cast<std::int32_t>(state.range(0));
+// The transform starts every iteration from the same input, copied in
+// inside the timed loop (a transform of its own output would soon overflow).
+// BM_CopyInput times that copy alone, and the table takes it off.
+std::unique_ptr<AnalyserState> WindowedNoise(std::int32_t n) {
     auto s = std::make_unique<AnalyserState>();
     s->FFTPoints = n;
     WindHamming(*s);
     FillNoise(*s);
-    AnalyseBlock(*s, false, false); // windowed, untransformed input
-    const auto input = s->FFTData;
+    AnalyseBlock(*s, false, false); // windowed, untransformed
+    return s;
+}
+
+void BM_CopyInput(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    auto s = WindowedNoise(n);
+    const std::vector<float> input(s->FFTData.begin(), s->FFTData.begin() + 2 * n + 1);
     for (auto _ : state) {
-        state.PauseTiming();
-        s->FFTData = input;
-        state.ResumeTiming();
-        ComplexFFT(s->FFTData, n);
+        std::copy(input.begin(), input.end(), s->FFTData.begin());
         benchmark::DoNotOptimize(s->FFTData.data());
+        benchmark::ClobberMemory();
     }
 }
 
+void BM_ComplexFFT(benchmark::State& state) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    auto s = WindowedNoise(n);
+    const std::vector<float> input(s->FFTData.begin(), s->FFTData.begin() + 2 * n + 1);
+    for (auto _ : state) {
+        std::copy(input.begin(), input.end(), s->FFTData.begin());
+        ComplexFFT(s->FFTData, n);
+        benchmark::DoNotOptimize(s->FFTData.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// FFTW out of place: its input stays as it is, so nothing is copied.
 void BM_FFTW(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     auto* in = fftwf_alloc_complex(n);
@@ -59,6 +80,7 @@ void BM_FFTW(benchmark::State& state) {
     for (auto _ : state) {
         fftwf_execute(plan);
         benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
     }
     fftwf_destroy_plan(plan);
     fftwf_free(in);
@@ -81,6 +103,7 @@ void BM_BlockAnalysis(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_CopyInput)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536);
 BENCHMARK(BM_ComplexFFT)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536);
 BENCHMARK(BM_FFTW)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536);
 BENCHMARK(BM_BlockAnalysis)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536);
@@ -95,10 +118,11 @@ int main(int argc, char** argv) {
                 "analysis us", "share of block");
     for (std::int32_t n : kSizes) {
         const std::string arg = "/" + std::to_string(n);
-        const double ours = reporter.seconds["BM_ComplexFFT" + arg];
+        const double withCopy = reporter.seconds["BM_ComplexFFT" + arg];
+        const double ours = withCopy - reporter.seconds["BM_CopyInput" + arg];
         const double fftw = reporter.seconds["BM_FFTW" + arg];
         const double block = reporter.seconds["BM_BlockAnalysis" + arg];
-        if (ours == 0 || fftw == 0 || block == 0) {
+        if (withCopy == 0 || fftw == 0 || block == 0) {
             continue; // filtered out on the command line
         }
         std::printf("%8d %14.2f %12.2f %9.1fx %14.2f %15.4f%%\n", n, ours * 1e6, fftw * 1e6,
