@@ -1,5 +1,7 @@
 #include "capture/block_filler.h"
 
+#include "capture/header_done.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -78,6 +80,6 @@ void BlockFiller::CompleteLocked() {
     WAVEHDR* header = queued_;
     queued_ = nullptr;
     header->dwBytesRecorded = static_cast<std::uint32_t>(filled_ * sizeof(std::int16_t));
-    // The last touch of the header: from here on it belongs to the poller.
-    header->dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
+    // The last touch of the header: from here on it belongs to the waiter.
+    MarkHeaderDone(*header);
 }

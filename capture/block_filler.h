@@ -4,8 +4,8 @@
 // device's thread delivers recorded samples in chunks of any length. A block
 // boundary may fall inside a chunk: the rest of that chunk is dropped, as is
 // everything that arrives while no header is queued. When the buffer is
-// full the header is marked WHDR_DONE with release ordering, so a poller
-// that sees the bit with acquire ordering also sees the samples.
+// full the header is marked done (MarkHeaderDone), which publishes the
+// samples and wakes the window's thread sleeping in WaitBlock.
 #pragma once
 
 #include "capture/wave_records.h"

@@ -1,18 +1,6 @@
 #include "capture/block_protocol.h"
 
-namespace {
-
-// Tells the core it is spinning, which saves power and lets a sibling
-// hyper-thread run; the poll itself never sleeps.
-inline void SpinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-} // namespace
+#include "capture/header_done.h"
 
 void QueueBlock(CaptureContext& c) {
     AnalyserState& s = c.s;
@@ -31,24 +19,22 @@ std::chrono::nanoseconds BlockWaitBound(const WAVEHDR& header) {
 
 void WaitBlock(CaptureContext& c) {
     AnalyserState& s = c.s;
-    const auto deadline = std::chrono::steady_clock::now() + BlockWaitBound(s.WaveHdr);
-    while (s.hWaveIn != 0) {
-        if ((s.WaveHdr.dwFlags.load(std::memory_order_acquire) & WHDR_DONE) != 0) {
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // The device has stopped (unplugged, or its server died or hung).
-            // Cut it off before telling the user: the message box pumps
-            // events, and nothing may write into the buffers meanwhile.
-            c.waveIn.waveInReset(s.hWaveIn);
-            c.waveIn.waveInClose(s.hWaveIn);
-            s.hWaveIn = 0;
-            c.alerts.ShowMessage("Wave input device stopped recording!!", "Woops",
-                                 MessageIcon::Warning);
-            return;
-        }
-        SpinPause();
+    if (s.hWaveIn == 0) {
+        return;
     }
+    // The thread sleeps until the device side marks the header done; no
+    // events are pumped meanwhile, so no handler meets a buffer in use.
+    const auto deadline = std::chrono::steady_clock::now() + BlockWaitBound(s.WaveHdr);
+    if (WaitHeaderDone(s.WaveHdr, deadline)) {
+        return;
+    }
+    // The device has stopped (unplugged, or its server died or hung). Cut it
+    // off before telling the user: the message box pumps events, and nothing
+    // may write into the buffers meanwhile.
+    c.waveIn.waveInReset(s.hWaveIn);
+    c.waveIn.waveInClose(s.hWaveIn);
+    s.hWaveIn = 0;
+    c.alerts.ShowMessage("Wave input device stopped recording!!", "Woops", MessageIcon::Warning);
 }
 
 void ReleaseBlock(CaptureContext& c) {

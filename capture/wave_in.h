@@ -25,8 +25,8 @@ class WaveIn {
     virtual MMRESULT waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* caps,
                                        std::uint32_t capsSize) = 0;
     // Writes a non-zero handle into *handle on success and 0 on failure.
-    // Only CALLBACK_NULL is supported: completion is found by polling the
-    // header's WHDR_DONE bit.
+    // Only CALLBACK_NULL is supported: completion is found from the
+    // header's WHDR_DONE bit, which the caller sleeps on (header_done.h).
     virtual MMRESULT waveInOpen(HWAVEIN* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                                 std::uintptr_t callback, std::uintptr_t instance,
                                 std::uint32_t openFlags) = 0;
@@ -34,7 +34,7 @@ class WaveIn {
     virtual MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header,
                                          std::uint32_t headerSize) = 0;
     // At most one header is queued at a time; the device fills its buffer and
-    // then sets WHDR_DONE with release ordering.
+    // then marks it done with MarkHeaderDone, which also wakes the waiter.
     virtual MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR* header, std::uint32_t headerSize) = 0;
     virtual MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header,
                                            std::uint32_t headerSize) = 0;

@@ -44,8 +44,9 @@ struct WAVEFORMATEX {
 };
 
 // One buffer handed to the device. The device thread writes the buffer and
-// then sets WHDR_DONE in dwFlags with release ordering; the poller reads the
+// then sets WHDR_DONE in dwFlags with release ordering; the waiter reads the
 // flag with acquire ordering, so the samples are visible once the flag is.
+// dwFlags is also the word the waiter sleeps on (header_done.h).
 struct WAVEHDR {
     char* lpData = nullptr;
     std::uint32_t dwBufferLength = 0;

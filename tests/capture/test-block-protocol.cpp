@@ -2,6 +2,7 @@
 #include "capture/block_protocol.h"
 #include "capture/device_setup.h"
 #include "scripted_capture.h"
+#include "thread_cpu_time.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,34 @@ TEST(BlockProtocol, ADeviceThatStopsRecordingEndsTheWaitAtTheBound) {
         EXPECT_EQ(t.waveIn.Calls().back().result, MMSYSERR_INVALHANDLE);
         EXPECT_EQ(t.alerts.messages.size(), 1u);
     }
+}
+
+// The window's thread sleeps through the wait: over blocks that the device
+// records in real time, and over the bound of a device that has stopped, it
+// uses a small fraction of the wall time (a spinning wait uses all of it).
+TEST(BlockProtocol, TheWaitSleepsWhileTheDeviceRecordsAndWhenItHasStopped) {
+    DeviceScript script = CounterDevice(8000, 64);
+    script.stallAfter = 3 * 2048;
+    ScriptedCapture t(script, 2048);
+    AnalyserState& s = *t.state;
+    Open(t);
+    const auto start = std::chrono::steady_clock::now();
+    const auto cpuBefore = ThreadCpuTime();
+    int passes = 0;
+    while (s.hWaveIn != 0) {
+        QueueBlock(t.context);
+        WaitBlock(t.context);
+        ReleaseBlock(t.context);
+        ++passes;
+    }
+    const auto wall = std::chrono::steady_clock::now() - start;
+    const auto cpu = ThreadCpuTime() - cpuBefore;
+    // Three blocks of 256 ms, then the fourth gives up after 2.256 s.
+    EXPECT_EQ(passes, 4);
+    EXPECT_GE(wall, 2256ms + 2 * 256ms);
+    EXPECT_LT(std::chrono::duration<double>(cpu).count(),
+              0.1 * std::chrono::duration<double>(wall).count());
+    EXPECT_EQ(t.alerts.messages.size(), 1u);
 }
 
 TEST(BlockProtocol, WaitWithNoDeviceReturnsAtOnce) {
