@@ -10,6 +10,10 @@
 #   server-gone  press Start, kill the audio server while recording, check that
 #                the "stopped recording" box comes up, dismiss it, and see the
 #                window still close.
+#   cpu          choose the size SFFT_CPU_POINTS (1024), press Start (and Pause
+#                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
+#                over SFFT_CPU_SECONDS (5) of wall time; fail above
+#                SFFT_CPU_LIMIT percent of one core (25).
 #
 # Usage: run-e2e.sh SCENARIO PROGRAM SHOT-CHECK CLOSE-WINDOW OUT-DIR
 set -euo pipefail
@@ -62,6 +66,20 @@ sleep 1
 eval "$(xdotool getwindowgeometry --shell "$wid")" # sets X and Y
 wx=$X wy=$Y
 
+# FFTSize's items are 64 .. 65536 from the top; it is 49 x 147 at (576, 120).
+choose_size() { # points
+    local index=0 n=64
+    while [ "$n" -lt "$1" ]; do
+        n=$((n * 2))
+        index=$((index + 1))
+    done
+    xdotool mousemove --window "$wid" 600 130 click 1 key Home
+    for _ in $(seq "$index"); do
+        xdotool key Down
+    done
+}
+[ "$scenario" = cpu ] && choose_size "${SFFT_CPU_POINTS:-1024}"
+
 # Start is 169 x 30 at (248, 520) in the client area.
 xdotool mousemove --window "$wid" 332 535 click 1
 
@@ -101,6 +119,31 @@ server-gone)
     done
     "$close_window" "$wid"
     wait_gone "$app_pid" 10 || fail "the window did not close after the report"
+    wait "$app_pid" || fail "the program ended with status $?"
+    app_pid=""
+    ;;
+cpu)
+    sleep 2 # past the first block and the window's first repaints
+    if [ "${SFFT_CPU_PAUSED:-0}" = 1 ]; then
+        # Pause is 49 x 38 at (576, 352); it takes effect at the end of a pass.
+        xdotool mousemove --window "$wid" 600 371 click 1
+        sleep 1
+    fi
+    seconds=${SFFT_CPU_SECONDS:-5}
+    ticks() { # utime + stime of the program, in clock ticks
+        awk '{ print $14 + $15 }' "/proc/$app_pid/stat"
+    }
+    t0=$(date +%s.%N) c0=$(ticks)
+    sleep "$seconds"
+    t1=$(date +%s.%N) c1=$(ticks)
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    share=$(awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" \
+        'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }')
+    echo "cpu: N=${SFFT_CPU_POINTS:-1024} paused=${SFFT_CPU_PAUSED:-0} over ${seconds} s: $share % of one core"
+    awk -v s="$share" -v limit="${SFFT_CPU_LIMIT:-25}" 'BEGIN { exit !(s < limit) }' ||
+        fail "the program used $share % of a core while recording (limit ${SFFT_CPU_LIMIT:-25} %)"
+    "$close_window" "$wid"
+    wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
     wait "$app_pid" || fail "the program ended with status $?"
     app_pid=""
     ;;
