@@ -35,6 +35,25 @@ int FillFromCallback(const void* input, void*, unsigned long frames,
 
 } // namespace
 
+namespace {
+
+// The capability record of one input device: its name cut to fit, and
+// WAVE_FORMAT_1M16 when it accepts 8000 Hz mono 16-bit capture.
+WAVEINCAPSA ProbeCaps(PaDeviceIndex index) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    WAVEINCAPSA caps{};
+    FitDeviceName(info->name, caps.szPname);
+    caps.wChannels = static_cast<std::uint16_t>(
+        std::min(info->maxInputChannels, int{std::numeric_limits<std::uint16_t>::max()}));
+    const PaStreamParameters params = MonoInt16(index);
+    if (Pa_IsFormatSupported(&params, nullptr, kSampleRate) == paFormatIsSupported) {
+        caps.dwFormats = WAVE_FORMAT_1M16;
+    }
+    return caps;
+}
+
+} // namespace
+
 PortAudioWaveIn::PortAudioWaveIn() {
     QuietAudioLibraries();
     initialised_ = Pa_Initialize() == paNoError;
@@ -43,11 +62,11 @@ PortAudioWaveIn::PortAudioWaveIn() {
     }
     const PaDeviceIndex preferred = Pa_GetDefaultInputDevice();
     if (preferred != paNoDevice && Pa_GetDeviceInfo(preferred)->maxInputChannels > 0) {
-        inputs_.push_back(preferred);
+        inputs_.push_back({preferred, ProbeCaps(preferred)});
     }
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
         if (i != preferred && Pa_GetDeviceInfo(i)->maxInputChannels > 0) {
-            inputs_.push_back(i);
+            inputs_.push_back({i, ProbeCaps(i)});
         }
     }
 }
@@ -63,11 +82,15 @@ PortAudioWaveIn::~PortAudioWaveIn() {
     }
 }
 
+// WAVE_MAPPER stands for the first input: PortAudio's default where it has
+// one.
+std::uint32_t PortAudioWaveIn::MappedId(std::uint32_t deviceId) const {
+    return deviceId == WAVE_MAPPER ? 0 : deviceId;
+}
+
 int PortAudioWaveIn::PortAudioIndex(std::uint32_t deviceId) const {
-    if (deviceId == WAVE_MAPPER) {
-        return inputs_.empty() ? -1 : Pa_GetDefaultInputDevice();
-    }
-    return deviceId < inputs_.size() ? inputs_[deviceId] : -1;
+    const std::uint32_t id = MappedId(deviceId);
+    return id < inputs_.size() ? inputs_[id].index : -1;
 }
 
 PortAudioWaveIn::OpenDevice* PortAudioWaveIn::Find(HWAVEIN handle) {
@@ -83,24 +106,11 @@ MMRESULT PortAudioWaveIn::waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA*
     if (caps == nullptr || capsSize < sizeof(WAVEINCAPSA)) {
         return MMSYSERR_INVALPARAM;
     }
-    const int index = PortAudioIndex(deviceId);
-    if (index < 0) {
+    const std::uint32_t id = MappedId(deviceId);
+    if (id >= inputs_.size()) {
         return MMSYSERR_BADDEVICEID;
     }
-    // The format probe opens the device; PortAudio must not be entered
-    // while a stuck teardown is still inside it.
-    if (teardown_.Pending()) {
-        return MMSYSERR_ALLOCATED;
-    }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
-    *caps = WAVEINCAPSA{};
-    FitDeviceName(info->name, caps->szPname);
-    caps->wChannels = static_cast<std::uint16_t>(
-        std::min(info->maxInputChannels, int{std::numeric_limits<std::uint16_t>::max()}));
-    const PaStreamParameters params = MonoInt16(index);
-    if (Pa_IsFormatSupported(&params, nullptr, kSampleRate) == paFormatIsSupported) {
-        caps->dwFormats = WAVE_FORMAT_1M16;
-    }
+    *caps = inputs_[id].caps;
     return MMSYSERR_NOERROR;
 }
 

@@ -25,9 +25,11 @@ class PortAudioWaveIn final : public WaveIn {
     static constexpr std::chrono::milliseconds kTeardownBound{500};
     static constexpr unsigned long kFramesPerCallback = 64;
 
-    // Silences ALSA's and JACK's chatter, initialises PortAudio and lists
-    // the input devices. With no audio system every count is 0 and every
-    // open fails.
+    // Silences ALSA's and JACK's chatter, initialises PortAudio, lists the
+    // input devices and probes each for our format. With no audio system
+    // every count is 0 and every open fails. Everything that can block on
+    // an audio server happens here, so that a caller can bound it by
+    // constructing the backend on a thread of its own.
     PortAudioWaveIn();
     // Closes an open device. Terminates PortAudio unless a teardown is
     // still stuck in it.
@@ -62,13 +64,19 @@ class PortAudioWaveIn final : public WaveIn {
         std::shared_ptr<BlockFiller> filler;
     };
 
+    std::uint32_t MappedId(std::uint32_t deviceId) const;
     // PortAudio's device index for one of our ids, or -1.
     int PortAudioIndex(std::uint32_t deviceId) const;
     OpenDevice* Find(HWAVEIN handle);
     void EndStream(OpenDevice& device);
 
+    struct Input {
+        int index = -1;     // PortAudio's device index
+        WAVEINCAPSA caps{}; // name and formats, probed once
+    };
+
     bool initialised_ = false;
-    std::vector<int> inputs_; // PortAudio device index of each id
+    std::vector<Input> inputs_; // one per device id
     std::unique_ptr<OpenDevice> open_;
     HWAVEIN lastHandle_ = 0;
     BoundedTeardown teardown_{kTeardownBound};
