@@ -251,13 +251,34 @@ void PictureBox::MarkDirty(QRect pixels) {
 bool PictureBox::event(QEvent* e) {
     if (e->type() == kFlushEvent) {
         flushPosted_ = false;
-        // Painted at once: a region merely marked for update would wait for
-        // the next pump, one block later.
-        repaint(dirty_.translated(kBorder, kBorder));
-        dirty_ = QRect();
+        // Every picture of the window hands over what it has changed, and
+        // the window paints it all at once, in this same pump: what one pass
+        // drew reaches the screen in one flush (one round trip to the display
+        // server) rather than one per picture. The other pictures' flush
+        // events then find nothing left to do.
+        bool marked = false;
+        for (PictureBox* box : window()->findChildren<PictureBox*>(Qt::FindDirectChildrenOnly)) {
+            marked |= box->MarkChangesForPainting();
+        }
+        if (this == window()) {
+            marked |= MarkChangesForPainting();
+        }
+        if (marked) {
+            QEvent paintNow(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(window(), &paintNow);
+        }
         return true;
     }
     return QWidget::event(e);
+}
+
+bool PictureBox::MarkChangesForPainting() {
+    if (dirty_.isEmpty()) {
+        return false;
+    }
+    update(dirty_.translated(kBorder, kBorder));
+    dirty_ = QRect();
+    return true;
 }
 
 void PictureBox::paintEvent(QPaintEvent* e) {

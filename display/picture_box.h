@@ -85,6 +85,9 @@ class PictureBox : public QWidget {
     };
     Pixels Writable();
     void MarkDirty(QRect pixels);
+    // Hands what changed since the last flush to the window's painting;
+    // false when nothing did.
+    bool MarkChangesForPainting();
 
     QImage image_;
     Colour back_ = 0;
