@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
 
     // Ending "at once" must also work from a handler deep inside nested
     // event pumps, where leaving the event loop would not return.
-    Form1 window(waveIn, [] {
+    Form1 window(waveIn, [](ExitStatus status) {
         std::fflush(stdout);
         std::fflush(stderr);
-        std::_Exit(0);
+        std::_Exit(static_cast<int>(status));
     });
     window.Form1_Load();
     window.show();
