@@ -39,7 +39,7 @@ DeviceScript ToneAsFastAsAsked() {
 // each benchmark only changes the size and the mode between passes, as the
 // user would.
 struct StartedWindow {
-    StartedWindow() : waveIn(ToneAsFastAsAsked()), form(waveIn, [] {}) {
+    StartedWindow() : waveIn(ToneAsFastAsAsked()), form(waveIn, [](ExitStatus) {}) {
         form.Form1_Load();
         form.show();
         QCoreApplication::processEvents();

@@ -41,7 +41,7 @@ class PrintedAlerts final : public UserAlerts {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         failed = true;
     }
-    void EndProgram() override { std::exit(1); }
+    void EndProgram(ExitStatus status) override { std::exit(static_cast<int>(status)); }
     bool failed = false;
 };
 

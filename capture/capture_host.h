@@ -28,13 +28,19 @@ enum class MessageIcon : int {
     Warning = 48, // exclamation
 };
 
+// What the program's end tells whatever started it.
+enum class ExitStatus : int {
+    Success = 0, // the user closed the window
+    Failure = 1, // it could not run, for example with no input device
+};
+
 class UserAlerts {
   public:
     virtual ~UserAlerts() = default;
     // Modal: returns when the user has closed the box.
     virtual void ShowMessage(const std::string& text, const std::string& title,
                              MessageIcon icon) = 0;
-    // Ends the program at once. The real one never returns; a test's
-    // recorder may, so callers must not rely on it not returning.
-    virtual void EndProgram() = 0;
+    // Ends the program at once with `status`. The real one never returns; a
+    // test's recorder may, so callers must not rely on it not returning.
+    virtual void EndProgram(ExitStatus status) = 0;
 };

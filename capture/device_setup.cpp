@@ -16,7 +16,8 @@ void InitDevices(CaptureContext& c) {
     }
     if (c.devices.Count() == 0) {
         c.alerts.ShowMessage("You have no audio input devices!", "Ack!", MessageIcon::Stop);
-        c.alerts.EndProgram();
+        // A program that could not do its job ends as a failure.
+        c.alerts.EndProgram(ExitStatus::Failure);
         return;
     }
     c.devices.Select(0);

@@ -5,7 +5,7 @@
 
 // Fills the device list with every device that records mono 16-bit at
 // 8000 Hz and selects the first entry. With none it tells the user and ends
-// the program (EndProgram is called, then this returns).
+// the program as a failure (EndProgram is called, then this returns).
 void InitDevices(CaptureContext& c);
 
 // Opens the selected device (the default input when no entry is selected)

@@ -1,22 +1,62 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
-# Idempotent: only missing packages are fetched. Uses sudo only when not root.
+# Installs the Debian packages for one purpose:
+#
+#   install-deps.sh run    building and running the program: the compiler,
+#                          CMake, Ninja, pkg-config, Qt, the audio libraries'
+#                          development packages and the fonts. No sound
+#                          server, no X server and no test tool, so running
+#                          it never changes how the user's desktop or sound
+#                          works.
+#   install-deps.sh test   all of the above, plus everything the tests and
+#                          benchmarks use: private sound servers, a virtual X
+#                          server and the tools that drive it, GoogleTest,
+#                          Google Benchmark, FFTW, the validators and the
+#                          package build.
+#
+# Idempotent and non-interactive: only missing packages are fetched, with
+# apt-get, through sudo when not run as root.
 set -euo pipefail
 
-packages=(
+run_packages=(
   # toolchain and build
-  g++ cmake ninja-build pkg-config clang-format git
-  # the program: Qt 6 Widgets, PortAudio, fonts
-  qt6-base-dev libqt6svg6 portaudio19-dev libasound2-plugins fonts-liberation
+  g++ cmake ninja-build pkg-config
+  # the window: Qt 6 Widgets (the xcb and offscreen platforms come with it)
+  qt6-base-dev
+  # sound input: PortAudio; ALSA's and JACK's headers for their message
+  # hooks, which keep start-up chatter off stderr; libpulse, the sound
+  # servers' client library
+  portaudio19-dev libasound2-dev libjack-jackd2-dev libpulse-dev
+  # ALSA's "pulse" device, through which PortAudio reaches PipeWire or
+  # PulseAudio. A library of ALSA plugins, not a server: it leaves ALSA's
+  # default device and the desktop's sound alone.
+  libasound2-plugins
+  # the font the window's controls are measured in
+  fonts-liberation
+)
+
+test_packages=(
+  "${run_packages[@]}"
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  # a real audio server for the capture and end-to-end tests
+  # private sound servers for the capture and end-to-end tests
   pulseaudio pulseaudio-utils
-  # a real X server and the tools that drive and photograph it
+  pipewire pipewire-pulse wireplumber dbus dbus-user-session
+  # a virtual X server and the tools that drive and photograph it
   xvfb xauth x11-utils xdotool imagemagick libx11-dev
   # desktop integration checks and the package build
   desktop-file-utils appstream dpkg-dev file
+  # formatting and the repository itself
+  clang-format git
 )
+
+case ${1:-} in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${test_packages[@]}") ;;
+*)
+  echo "usage: $0 run|test" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,6 +75,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

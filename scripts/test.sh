@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
@@ -30,7 +30,10 @@ run_suite() { # name build-dir ctest-args...
 }
 
 status=0
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The run command shares this build directory with tests and benchmarks off;
+# turn them back on whatever its cache says.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSFFT_BUILD_TESTS=ON -DSFFT_BUILD_BENCH=ON -DSFFT_E2E_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 run_suite "tests" build
 

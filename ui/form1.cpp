@@ -23,7 +23,7 @@ QComboBox* NewEditableCombo(QWidget* parent) {
 
 } // namespace
 
-Form1::Form1(WaveIn& waveIn, std::function<void()> endProgram, QWidget* parent)
+Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget* parent)
     : QWidget(parent), WFThresh(new QScrollBar(Qt::Horizontal, this)),
       WFGain(new QScrollBar(Qt::Horizontal, this)), ShowPal(new PictureBox(this)),
       ShowPa(new QLineEdit(this)), WFCo(new CommandButton("Change Pallette", this)),

@@ -33,8 +33,9 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     static constexpr int kClientHeight = 558;
 
     // `waveIn` is the one wave-input backend, used for the window's whole
-    // life. `endProgram` ends the program at once; EndProgram() calls it.
-    Form1(WaveIn& waveIn, std::function<void()> endProgram, QWidget* parent = nullptr);
+    // life. `endProgram` ends the program at once with the status it is
+    // given; EndProgram() calls it.
+    Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget* parent = nullptr);
     ~Form1() override;
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
@@ -100,7 +101,7 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
 
     // UserAlerts.
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
-    void EndProgram() override;
+    void EndProgram(ExitStatus status) override;
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -116,7 +117,7 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
 
     std::unique_ptr<AnalyserState> state_;
     CaptureContext capture_;
-    std::function<void()> endProgram_;
+    std::function<void(ExitStatus)> endProgram_;
     // Set once the exit action has run. The real one never returns; with one
     // that does (tests), the run loop and a paused Pause handler stop here
     // instead of running on after the program has ended.

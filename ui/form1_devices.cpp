@@ -51,7 +51,7 @@ void Form1::ShowMessage(const std::string& text, const std::string& title, Messa
     box.exec();
 }
 
-void Form1::EndProgram() {
+void Form1::EndProgram(ExitStatus status) {
     programEnded_ = true;
-    endProgram_();
+    endProgram_(status);
 }

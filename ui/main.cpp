@@ -1,17 +1,27 @@
 // soundcard-fft: a real-time audio spectrum analyser.
 #include "capture/portaudio_wave_in.h"
+#include "ui/command_line.h"
 #include "ui/form1.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
 // Without any display the toolkit would abort with a long message about
 // platform plugins; say plainly what is missing instead.
-bool HasDisplayToOpen() {
+bool EnvironmentNamesDisplay() {
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr && *value != '\0';
@@ -19,14 +29,33 @@ bool HasDisplayToOpen() {
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!HasDisplayToOpen()) {
+    const CommandLine line = ReadCommandLine(ArgumentsOf(argc, argv));
+    switch (line.request) {
+    case CommandLine::Request::Mistake:
+        Print(stderr, "soundcard-fft: " + line.mistake + "\n" + UsageText());
+        return kCommandLineMistake;
+    case CommandLine::Request::Help:
+        Print(stdout, UsageText());
+        return 0;
+    case CommandLine::Request::Version:
+        Print(stdout, VersionText());
+        return 0;
+    case CommandLine::Request::Run:
+        break;
+    }
+    if (!line.namesDisplay && !EnvironmentNamesDisplay()) {
         std::fprintf(stderr, "soundcard-fft: there is no display to open the window on "
                              "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
-        return 1;
+        return static_cast<int>(ExitStatus::Failure);
     }
+    // Qt takes its own options (-platform, -style, ...) out of argv here.
     QApplication app(argc, argv);
     QApplication::setApplicationName("soundcard-fft");
     // Lets Wayland compositors match the window to its desktop entry and icon.
@@ -38,10 +67,10 @@ int main(int argc, char** argv) {
 
     // Ending "at once" must also work from a handler deep inside nested
     // event pumps, where leaving the event loop would not return.
-    Form1 window(waveIn, [] {
+    Form1 window(waveIn, [](ExitStatus status) {
         std::fflush(stdout);
         std::fflush(stderr);
-        std::_Exit(0);
+        std::_Exit(static_cast<int>(status));
     });
     window.Form1_Load();
     window.show();

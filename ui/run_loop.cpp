@@ -80,7 +80,8 @@ void Form1::Pause_Click() {
     }
 }
 
+// Closing the window is the program's normal end.
 void Form1::Form1_Unload() {
     CloseInputDevice(capture_);
-    EndProgram();
+    EndProgram(ExitStatus::Success);
 }

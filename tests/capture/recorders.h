@@ -4,6 +4,7 @@
 
 #include "capture/capture_host.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,8 +47,12 @@ class RecordingAlerts final : public UserAlerts {
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override {
         messages.push_back({text, title, icon});
     }
-    void EndProgram() override { ++endings; }
+    void EndProgram(ExitStatus status) override {
+        ++endings;
+        lastStatus = status;
+    }
 
     std::vector<Message> messages;
     int endings = 0;
+    std::optional<ExitStatus> lastStatus; // the status of the last ending
 };

@@ -68,7 +68,7 @@ TEST(InitDevices, ListsEveryDeviceWithTheFormatInIdOrder) {
     }
 }
 
-TEST(InitDevices, NoUsableDeviceTellsTheUserAndEndsTheProgram) {
+TEST(InitDevices, NoUsableDeviceTellsTheUserAndEndsTheProgramAsAFailure) {
     const std::vector<ScriptedDevice> cases[] = {{}, {{"Modem", 0}, {"Stereo only", 0x8}}};
     for (const auto& devices : cases) {
         DeviceScript script;
@@ -80,6 +80,7 @@ TEST(InitDevices, NoUsableDeviceTellsTheUserAndEndsTheProgram) {
         EXPECT_EQ(t.alerts.messages, (std::vector<Message>{{"You have no audio input devices!",
                                                             "Ack!", MessageIcon::Stop}}));
         EXPECT_EQ(t.alerts.endings, 1);
+        EXPECT_EQ(t.alerts.lastStatus, ExitStatus::Failure);
     }
 }
 

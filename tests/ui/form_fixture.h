@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // One scripted input device that records silence as fast as it is asked.
 inline DeviceScript OneQuietDevice() {
     DeviceScript script;
@@ -13,9 +15,14 @@ inline DeviceScript OneQuietDevice() {
     return script;
 }
 
-// A window at its design state whose end-of-program action only counts.
+// A window at its design state whose end-of-program action only counts the
+// endings and keeps the last one's status.
 struct FormTest : testing::Test {
     int ends = 0;
+    std::optional<ExitStatus> exitStatus;
     ScriptedWaveIn waveIn{OneQuietDevice()};
-    Form1 form{waveIn, [this] { ++ends; }};
+    Form1 form{waveIn, [this](ExitStatus status) {
+                   ++ends;
+                   exitStatus = status;
+               }};
 };

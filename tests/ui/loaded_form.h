@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 // A tone of 1000 Hz: bin 128 at N = 1024, bin 64 at N = 512.
 inline DeviceScript OneToneDevice() {
@@ -71,7 +72,11 @@ struct LoadedForm : testing::Test {
     AnalyserState& s() { return form.State(); }
 
     int ends = 0;
+    std::optional<ExitStatus> exitStatus; // of the last ending
     std::vector<std::string> boxTexts;
     ScriptedWaveIn waveIn;
-    Form1 form{waveIn, [this] { ++ends; }};
+    Form1 form{waveIn, [this](ExitStatus status) {
+                   ++ends;
+                   exitStatus = status;
+               }};
 };

@@ -114,7 +114,10 @@ TEST_F(FormTest, MessagesAreModalBoxesWithOneOKAndTheirIcon) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box is gone once answered";
 }
 
-TEST_F(FormTest, EndProgramRunsTheExitAction) {
-    form.EndProgram();
-    EXPECT_EQ(ends, 1);
+TEST_F(FormTest, EndProgramRunsTheExitActionWithItsStatus) {
+    for (ExitStatus status : {ExitStatus::Failure, ExitStatus::Success}) {
+        form.EndProgram(status);
+        EXPECT_EQ(exitStatus, status);
+    }
+    EXPECT_EQ(ends, 2);
 }

@@ -122,5 +122,6 @@ TEST_F(FormTest, ClosingTheWindowUnloadsItAndEndsTheProgram) {
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(form.close());
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitStatus, ExitStatus::Success);
     EXPECT_FALSE(form.isVisible());
 }

@@ -263,6 +263,7 @@ TEST_F(RunLoop, ClosingWhileRunningClosesTheDeviceWithNoBufferQueued) {
         return pass < 2;
     });
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitStatus, ExitStatus::Success);
     const auto& calls = waveIn.Calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[calls.size() - 3].op, WaveOp::Unprepare) << "the last block was released";
@@ -281,6 +282,7 @@ TEST_F(RunLoop, ClosingWhilePausedEndsTheProgram) {
         return true;
     });
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitStatus, ExitStatus::Success);
     EXPECT_EQ(waveIn.Calls().back().op, WaveOp::Close);
     EXPECT_FALSE(waveIn.IsOpen());
 }
@@ -288,6 +290,7 @@ TEST_F(RunLoop, ClosingWhilePausedEndsTheProgram) {
 TEST_F(RunLoop, ClosingBeforeStartResetsAndClosesHandleZero) {
     form.close();
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitStatus, ExitStatus::Success);
     const auto& calls = waveIn.Calls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2].op, WaveOp::Reset);
@@ -323,5 +326,6 @@ TEST_F(FailedOpen, StartAndDeviceListStayHiddenAndTheRestStillWorks) {
     EXPECT_EQ(s().FFTPoints, 64);
     form.close();
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitStatus, ExitStatus::Success) << "a failed open is reported, not a failed run";
     EXPECT_EQ(waveIn.Calls().back().handle, 0u) << "closing after a failed open uses handle 0";
 }

@@ -62,24 +62,38 @@ TEST_F(Settings, LoadDrawsNothing) {
     EXPECT_EQ(form.Display->PixelAt(100, 100), MakeColour(192, 255, 255));
 }
 
-TEST(SettingsLoad, NoUsableDeviceEndsBeforeAnythingElse) {
-    DeviceScript script;
-    script.devices = {{"Line in", 0}}; // cannot record mono 16-bit at 8000 Hz
-    ScriptedWaveIn waveIn(script);
-    int ends = 0;
-    Form1 form(waveIn, [&] { ++ends; });
-    std::string seen;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seen = box->text().toStdString();
-        box->accept();
-    });
-    form.Form1_Load();
-    EXPECT_EQ(seen, "You have no audio input devices!");
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(form.FFTSize->currentRow(), -1) << "nothing after the device list runs";
-    EXPECT_EQ(form.State().FFTPoints, 0);
+// The program ends as a failure once the box is closed, so that whatever
+// started it learns that it could not run.
+TEST(SettingsLoad, NoUsableDeviceEndsAsAFailureBeforeAnythingElse) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedDevice> devices;
+    };
+    const Case cases[] = {
+        {"no device at all", {}},
+        {"none records mono 16-bit at 8000 Hz", {{"Line in", 0}}},
+    };
+    for (const Case& c : cases) {
+        DeviceScript script;
+        script.devices = c.devices;
+        ScriptedWaveIn waveIn(script);
+        std::vector<ExitStatus> endings;
+        Form1 form(waveIn, [&](ExitStatus status) { endings.push_back(status); });
+        std::string seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = box->text().toStdString();
+            EXPECT_TRUE(endings.empty()) << c.what << ": ended before the box was closed";
+            box->accept();
+        });
+        form.Form1_Load();
+        EXPECT_EQ(seen, "You have no audio input devices!") << c.what;
+        EXPECT_EQ(endings, std::vector<ExitStatus>{ExitStatus::Failure}) << c.what;
+        EXPECT_EQ(form.FFTSize->currentRow(), -1)
+            << c.what << ": nothing after the device list runs";
+        EXPECT_EQ(form.State().FFTPoints, 0) << c.what;
+    }
 }
 
 TEST_F(Settings, ScrollBarRules) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The built program as a command: --help, --version, mistakes and the lack
+# of a display, all without any display; then Qt's own -platform option
+# standing in for one.
+#
+# Usage: command-line.sh PROGRAM VERSION
+set -euo pipefail
+
+program=$1 version=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-command-line.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Runs the program with no display and no sound server to reach; leaves its
+# status in $status and its output in $work/out and $work/err.
+run() {
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u PULSE_SERVER \
+        HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_CLIENTCONFIG="$work/client.conf" \
+        "$@" >"$work/out" 2>"$work/err" || status=$?
+}
+mkdir -p "$work/home"
+mkdir -m 700 "$work/run"
+printf 'autospawn = no\n' >"$work/client.conf"
+
+expect() { # what expected-status expected-stdout-file expected-stderr-file
+    local what=$1
+    [ "$status" -eq "$2" ] || fail "$what: status $status, not $2"
+    cmp -s "$work/out" "$3" || fail "$what: stdout differs: $(head -c 300 "$work/out")"
+    cmp -s "$work/err" "$4" || fail "$what: stderr differs: $(head -c 300 "$work/err")"
+}
+
+# --help: the usage on stdout, status 0; -h is the same.
+run "$program" --help
+cp "$work/out" "$work/usage"
+expect "--help" 0 "$work/usage" /dev/null
+head -n 1 "$work/usage" | grep -qx 'Usage: soundcard-fft \[options\]' ||
+    fail "--help: the first line is not the usage line"
+for wanted in '--help' '--version' 'soundcard-fft(1)'; do
+    grep -qF -- "$wanted" "$work/usage" || fail "--help does not mention $wanted"
+done
+run "$program" -h
+expect "-h" 0 "$work/usage" /dev/null
+
+# --version: the name and the project's version, status 0; -v is the same.
+printf 'soundcard-fft %s\n' "$version" >"$work/version"
+run "$program" --version
+expect "--version" 0 "$work/version" /dev/null
+run "$program" -v
+expect "-v" 0 "$work/version" /dev/null
+
+# A mistake: one line naming it, then the usage, on stderr; status 2.
+mistake() { # first-line arguments...
+    local first=$1
+    shift
+    { printf 'soundcard-fft: %s\n' "$first"; cat "$work/usage"; } >"$work/expected-err"
+    run "$program" "$@"
+    expect "$*" 2 /dev/null "$work/expected-err"
+}
+mistake "Unknown option 'bogus'." --bogus
+mistake "Unknown option 'bogus'." --help --bogus
+mistake "Unexpected argument 'input.wav'." input.wav
+mistake "Missing value after '-platform'." -platform
+
+# Nothing asked and no display: say so plainly, status 1.
+run "$program"
+printf 'soundcard-fft: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n' \
+    >"$work/no-display"
+expect "no display" 1 /dev/null "$work/no-display"
+
+# Qt's -platform option names a display of its own: the program starts, and
+# with Qt's -style and -reverse beside it, runs until it is stopped.
+run timeout 5 "$program" -platform offscreen -style fusion -reverse
+[ "$status" -eq 124 ] || fail "-platform offscreen: ended with status $status instead of running"
+grep -q 'no display' "$work/err" && fail "-platform offscreen: reported no display"
+
+if [ "$failures" -ne 0 ]; then
+    exit 1
+fi
+echo "PASS: command line"
