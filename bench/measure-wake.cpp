@@ -49,7 +49,7 @@ class ExitingAlerts final : public UserAlerts {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         std::exit(1);
     }
-    void EndProgram() override { std::exit(1); }
+    void EndProgram(ExitStatus) override { std::exit(1); }
 };
 
 inline void SpinPause() {
