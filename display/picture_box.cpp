@@ -251,25 +251,35 @@ void PictureBox::MarkDirty(QRect pixels) {
 bool PictureBox::event(QEvent* e) {
     if (e->type() == kFlushEvent) {
         flushPosted_ = false;
-        // Every picture of the window hands over what it has changed, and
-        // the window paints it all at once, in this same pump: what one pass
-        // drew reaches the screen in one flush (one round trip to the display
-        // server) rather than one per picture. The other pictures' flush
-        // events then find nothing left to do.
-        bool marked = false;
-        for (PictureBox* box : window()->findChildren<PictureBox*>(Qt::FindDirectChildrenOnly)) {
-            marked |= box->MarkChangesForPainting();
-        }
-        if (this == window()) {
-            marked |= MarkChangesForPainting();
-        }
-        if (marked) {
-            QEvent paintNow(QEvent::UpdateRequest);
-            QCoreApplication::sendEvent(window(), &paintNow);
-        }
+        ShowChanges();
         return true;
     }
     return QWidget::event(e);
+}
+
+void PictureBox::ShowChanges() {
+    // Every picture of the window hands over what it has changed, and the
+    // window paints it all at once: what one pass drew reaches the screen in
+    // one flush (one round trip to the display server) rather than one per
+    // picture. The other pictures' flush events then find nothing to do.
+    bool marked = false;
+    for (PictureBox* box : window()->findChildren<PictureBox*>(Qt::FindDirectChildrenOnly)) {
+        marked |= box->MarkChangesForPainting();
+    }
+    if (this == window()) {
+        marked |= MarkChangesForPainting();
+    }
+    if (marked) {
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window(), &paintNow);
+    }
+}
+
+void PictureBox::HoldChanges() {
+    if (flushPosted_) {
+        QCoreApplication::removePostedEvents(this, kFlushEvent);
+        flushPosted_ = false;
+    }
 }
 
 bool PictureBox::MarkChangesForPainting() {

@@ -55,6 +55,13 @@ class PictureBox : public QWidget {
     float UserX(int pixelX) const;
     float UserY(int pixelY) const;
 
+    // What is drawn reaches the screen when the window's events are next
+    // pumped. ShowChanges paints it at once, with whatever the window's
+    // other pictures have drawn; HoldChanges keeps it back until the next
+    // drawing (or ShowChanges) shows it together with that.
+    void ShowChanges();
+    void HoldChanges();
+
     const QImage& Image() const { return image_; }
     Colour PixelAt(int x, int y) const; // inner-area pixel, as a Colour
 

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,6 +114,8 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void WireEvents();
     void ShowReadout();
     void PumpEvents();
+    void PaceScreenUpdate();
+    void ShowDrawnNow();
     void SetFFTPointsFromList();
 
     std::unique_ptr<AnalyserState> state_;
@@ -122,4 +125,6 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     // that does (tests), the run loop and a paused Pause handler stop here
     // instead of running on after the program has ended.
     bool programEnded_ = false;
+    // Since the run loop last let a frame reach the screen.
+    QElapsedTimer sinceShown_;
 };

@@ -15,6 +15,7 @@
 #include "display/palette_strip.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 
 void Form1::Start_Click() {
     if (PrepareStart()) {
@@ -59,8 +60,39 @@ bool Form1::RunPass() {
     WaitBlock(capture_);
     ReleaseBlock(capture_);
     ShowPa->setText(QString::number(s.PingPongFlag));
+    PaceScreenUpdate();
     PumpEvents();
     return s.hWaveIn != 0 && !programEnded_;
+}
+
+// Blocks shorter than the screen's refresh come faster than it can show
+// them (N = 64 gives 125 a second). A pass whose successor is due within
+// the same refresh keeps its frame back, and the next pass shows both
+// passes' drawing at once: every block is still drawn into the pictures,
+// and the screen gets at most about one frame per refresh instead of
+// repainting twice for one visible change.
+void Form1::PaceScreenUpdate() {
+    const QScreen* screen = this->screen();
+    const double refreshHz =
+        screen != nullptr && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
+    const double refreshSeconds = 1.0 / refreshHz;
+    const double blockSeconds = State().FFTPoints / 8000.0;
+    if (sinceShown_.isValid() &&
+        sinceShown_.nsecsElapsed() * 1e-9 + blockSeconds < refreshSeconds) {
+        Display->HoldChanges();
+        Wfall->HoldChanges();
+        // The text boxes' own repaint request waits for the same frame.
+        QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+        return;
+    }
+    sinceShown_.start();
+}
+
+// Paints at once whatever the run loop has drawn and not yet shown.
+void Form1::ShowDrawnNow() {
+    Display->ShowChanges();
+    QEvent paintNow(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &paintNow);
 }
 
 void Form1::PumpEvents() {
@@ -73,6 +105,9 @@ void Form1::Pause_Click() {
     AnalyserState& s = State();
     s.Paused = 1 - s.Paused;
     Pause->setText(s.Paused == 1 ? "Cont." : "Pause");
+    // A frame held back for the next pass would otherwise stay off the
+    // screen for the whole pause.
+    ShowDrawnNow();
     PumpEvents();
     while (s.Paused != 0 && !programEnded_) {
         // Sleep until the next event rather than spinning a core.

@@ -329,3 +329,50 @@ TEST_F(FailedOpen, StartAndDeviceListStayHiddenAndTheRestStillWorks) {
     EXPECT_EQ(exitStatus, ExitStatus::Success) << "a failed open is reported, not a failed run";
     EXPECT_EQ(waveIn.Calls().back().handle, 0u) << "closing after a failed open uses handle 0";
 }
+
+namespace {
+
+// Keeps a copy of what a picture looked like each time it was painted.
+struct ShownPicture : QObject {
+    explicit ShownPicture(const PictureBox& box) : box(box) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            shown = box.Image().copy();
+        }
+        return false;
+    }
+    const PictureBox& box;
+    int paints = 0;
+    QImage shown;
+};
+
+} // namespace
+
+// At N = 64 blocks come faster than the screen refreshes: a pass may leave
+// its frame to be shown with the next one, so the waterfall (which gains a
+// row with every block) is painted less often than it is drawn; but a pause
+// shows the last block drawn.
+TEST_F(RunLoop, FramesFasterThanTheScreenAreShownTogetherAndAPauseShowsTheLast) {
+    form.FFTSize->setCurrentRow(0); // "64"
+    ShownPicture waterfall(*form.Wfall);
+    form.Wfall->installEventFilter(&waterfall);
+    int paintsBeforePause = -1;
+    bool pauseShowedTheLastBlock = false;
+    RunPasses([&](int pass) {
+        if (pass < 60) {
+            return true;
+        }
+        paintsBeforePause = waterfall.paints;
+        QTimer::singleShot(50, &form, [&] {
+            pauseShowedTheLastBlock = waterfall.shown == form.Wfall->Image();
+            QTest::mouseClick(form.Pause, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.Pause, Qt::LeftButton); // returns once resumed
+        return false;
+    });
+    form.Wfall->removeEventFilter(&waterfall);
+    EXPECT_GE(paintsBeforePause, 1);
+    EXPECT_LT(paintsBeforePause, 60);
+    EXPECT_TRUE(pauseShowedTheLastBlock);
+}
