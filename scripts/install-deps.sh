@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   # toolchain and build
   g++ cmake ninja-build pkg-config clang-format git
-  # the program: Qt 6 Widgets, PortAudio, fonts
-  qt6-base-dev libqt6svg6 portaudio19-dev libasound2-plugins fonts-liberation
+  # the program: Qt 6 Widgets, PortAudio, libpulse, fonts
+  qt6-base-dev libqt6svg6 portaudio19-dev libasound2-plugins libpulse-dev fonts-liberation
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  # a real audio server for the capture and end-to-end tests
-  pulseaudio pulseaudio-utils
+  # real audio servers for the capture and end-to-end tests: PulseAudio, and
+  # PipeWire with its PulseAudio server, WirePlumber and a D-Bus session bus
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   # a real X server and the tools that drive and photograph it
   xvfb xauth x11-utils xdotool imagemagick libx11-dev
   # desktop integration checks and the package build
