@@ -365,8 +365,8 @@ MMRESULT PulseWaveIn::waveInOpen(HWAVEIN* handle, std::uint32_t deviceId,
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
         return MMSYSERR_ERROR; // the server went away after listing
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
-    pa_stream* stream = pa_stream_new(context_, "Soundcard FFT input", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kSampleRate, 1};
+    pa_stream* stream = pa_stream_new(context_, "Soundcard FFT input", &sampleFormat, nullptr);
     if (stream == nullptr) {
         return MMSYSERR_ERROR;
     }
