@@ -5,6 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Copies count samples, or writes count zeros when there are none.
+void CopyOrSilence(const std::int16_t* from, std::size_t count, std::int16_t* to) {
+    if (from != nullptr) {
+        std::memcpy(to, from, count * sizeof(std::int16_t));
+    } else {
+        std::fill_n(to, count, std::int16_t{0});
+    }
+}
+
+} // namespace
+
 MMRESULT BlockFiller::Prepare(WAVEHDR* header, std::uint32_t headerSize) {
     if (header == nullptr || headerSize < sizeof(WAVEHDR)) {
         return MMSYSERR_INVALPARAM;
@@ -33,7 +46,8 @@ MMRESULT BlockFiller::Add(WAVEHDR* header, std::uint32_t headerSize) {
     data_ = reinterpret_cast<std::int16_t*>(header->lpData);
     capacity_ = header->dwBufferLength / sizeof(std::int16_t);
     filled_ = 0;
-    if (capacity_ == 0) {
+    TakeKeptLocked();
+    if (filled_ == capacity_) {
         CompleteLocked();
     }
     return MMSYSERR_NOERROR;
@@ -56,6 +70,7 @@ void BlockFiller::Stop() {
     if (queued_ != nullptr) {
         CompleteLocked();
     }
+    carryCount_ = 0;
     stopped_ = true;
 }
 
@@ -65,15 +80,33 @@ void BlockFiller::Deliver(const std::int16_t* samples, std::size_t count) {
         return;
     }
     const std::size_t n = std::min(count, capacity_ - filled_);
-    if (samples != nullptr) {
-        std::memcpy(data_ + filled_, samples, n * sizeof(std::int16_t));
-    } else {
-        std::fill_n(data_ + filled_, n, std::int16_t{0});
-    }
+    CopyOrSilence(samples, n, data_ + filled_);
     filled_ += n;
     if (filled_ == capacity_) {
+        KeepForNextBlockLocked(samples == nullptr ? nullptr : samples + n, count - n);
         CompleteLocked();
     }
+}
+
+// Called only as a chunk completes a block, when nothing is kept: a queueing
+// either empties the carry into its block or completes that block at once.
+void BlockFiller::KeepForNextBlockLocked(const std::int16_t* samples, std::size_t count) {
+    // The samples right after the block are the ones the next block needs;
+    // of an overlong rest, the end goes.
+    carryBegin_ = 0;
+    carryCount_ = std::min(count, carry_.size());
+    CopyOrSilence(samples, carryCount_, carry_.data());
+}
+
+void BlockFiller::TakeKeptLocked() {
+    const std::size_t n = std::min(carryCount_, capacity_ - filled_);
+    if (n == 0) {
+        return; // also keeps an empty block's null buffer out of memcpy
+    }
+    std::memcpy(data_ + filled_, carry_.data() + carryBegin_, n * sizeof(std::int16_t));
+    filled_ += n;
+    carryBegin_ += n;
+    carryCount_ -= n;
 }
 
 void BlockFiller::CompleteLocked() {

@@ -1,23 +1,35 @@
 // The device side of the one queued header, shared by every backend.
 //
 // The window's thread prepares, queues and unprepares the header; the
-// device's thread delivers recorded samples in chunks of any length. A block
-// boundary may fall inside a chunk: the rest of that chunk is dropped, as is
-// everything that arrives while no header is queued. When the buffer is
-// full the header is marked done (MarkHeaderDone), which publishes the
-// samples and wakes the window's thread sleeping in WaitBlock.
+// device's thread delivers recorded samples in chunks of any length. When
+// the buffer is full the header is marked done (MarkHeaderDone), which
+// publishes the samples and wakes the window's thread sleeping in WaitBlock.
+//
+// A block boundary may fall inside a chunk. Like a driver's own buffer, the
+// filler keeps the rest of that chunk (up to kCarryCapacity samples) and
+// starts the next queued block with it, so that a backend's chunk size never
+// costs samples. Everything that arrives while no header is queued at all is
+// dropped.
 #pragma once
 
 #include "capture/wave_records.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
 class BlockFiller {
   public:
+    // The most samples kept from a chunk for the next block: half a second,
+    // more than any backend hands over at once. Beyond it, the end of an
+    // overlong chunk is dropped.
+    static constexpr std::size_t kCarryCapacity = 4096;
+
     // The window's side. Each checks the header and its size argument.
     static MMRESULT Prepare(WAVEHDR* header, std::uint32_t headerSize);
+    // Starts the block with what the last chunk left over; when that fills
+    // it, the header is done before Add returns.
     MMRESULT Add(WAVEHDR* header, std::uint32_t headerSize);
     MMRESULT Unprepare(WAVEHDR* header, std::uint32_t headerSize);
 
@@ -26,10 +38,13 @@ class BlockFiller {
     void Stop();
 
     // The device's side. Never blocks: a chunk that arrives while the
-    // window's thread is queueing or stopping is dropped.
+    // window's thread is queueing or stopping is dropped. Null samples
+    // stand for count samples of silence (input the device lost).
     void Deliver(const std::int16_t* samples, std::size_t count);
 
   private:
+    void KeepForNextBlockLocked(const std::int16_t* samples, std::size_t count);
+    void TakeKeptLocked();
     void CompleteLocked();
 
     std::mutex mutex_;
@@ -38,4 +53,10 @@ class BlockFiller {
     std::size_t capacity_ = 0; // samples
     std::size_t filled_ = 0;
     bool stopped_ = false;
+    // The rest of the chunk that completed the last block: carryCount_
+    // samples from carryBegin_. Only ever non-empty while nothing is queued,
+    // or for the moment a queueing takes from it.
+    std::array<std::int16_t, kCarryCapacity> carry_{};
+    std::size_t carryBegin_ = 0;
+    std::size_t carryCount_ = 0;
 };

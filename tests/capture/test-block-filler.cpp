@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <numeric>
+#include <ostream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,9 +38,9 @@ void Queue(BlockFiller& filler, Block& block) {
 
 } // namespace
 
-TEST(BlockFiller, BlockBoundaryInsideAChunkDropsTheRest) {
+TEST(BlockFiller, BlockBoundaryInsideAChunkCarriesTheRest) {
     // Chunks of 37 against blocks of 64: the boundary falls at sample 27 of
-    // the second chunk; the next block starts with the next chunk.
+    // the second chunk; the next block starts with that chunk's last 10.
     BlockFiller filler;
     Block first(64), second(64);
     Queue(filler, first);
@@ -50,11 +55,147 @@ TEST(BlockFiller, BlockBoundaryInsideAChunkDropsTheRest) {
     EXPECT_EQ(first.buffer[64], Block::kSentinel);
 
     Queue(filler, second);
-    filler.Deliver(chunk3.data(), chunk3.size());
-    EXPECT_EQ(second.buffer[0], 75);
-    EXPECT_EQ(second.buffer[36], 111);
-    EXPECT_EQ(second.buffer[37], Block::kSentinel);
     EXPECT_FALSE(second.Done());
+    filler.Deliver(chunk3.data(), chunk3.size());
+    EXPECT_EQ(std::vector<std::int16_t>(second.buffer.begin(), second.buffer.begin() + 47),
+              Ramp(47, 65));
+    EXPECT_EQ(second.buffer[47], Block::kSentinel);
+    EXPECT_FALSE(second.Done());
+}
+
+namespace {
+
+// A window thread that re-queues at once: after every chunk it collects each
+// completed block and queues the other buffer, as often as blocks complete.
+struct PromptWindow {
+    explicit PromptWindow(std::size_t blockSamples) : a(blockSamples), b(blockSamples) {}
+
+    void Start(BlockFiller& filler) { Queue(filler, a); }
+
+    void Deliver(BlockFiller& filler, const std::int16_t* samples, std::size_t count) {
+        filler.Deliver(samples, count);
+        for (Block* current = next == 0 ? &a : &b; current->Done(); current = next == 0 ? &a : &b) {
+            const auto* data = current->buffer.data();
+            recorded.insert(recorded.end(), data, data + current->header.dwBufferLength / 2);
+            ASSERT_EQ(filler.Unprepare(&current->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+            ++blocks;
+            next = 1 - next;
+            Queue(filler, next == 0 ? a : b);
+        }
+    }
+
+    Block a, b;
+    int next = 0;
+    int blocks = 0;
+    std::vector<std::int16_t> recorded;
+};
+
+struct CarryCase {
+    const char* name;
+    std::size_t blockSamples;
+    std::size_t chunkSamples;
+};
+
+void PrintTo(const CarryCase& c, std::ostream* out) {
+    *out << c.name << ": blocks of " << c.blockSamples << ", chunks of " << c.chunkSamples;
+}
+
+class BlockFillerCarry : public testing::TestWithParam<CarryCase> {};
+
+} // namespace
+
+// Whatever the chunk length against the block length, a window that
+// re-queues at once loses no sample: the blocks together are the input.
+TEST_P(BlockFillerCarry, PromptQueueingLosesNothing) {
+    const CarryCase c = GetParam();
+    BlockFiller filler;
+    PromptWindow window(c.blockSamples);
+    window.Start(filler);
+    const std::size_t total = 6 * c.blockSamples + c.chunkSamples * 3;
+    const auto input = Ramp(total, 1);
+    for (std::size_t at = 0; at < total; at += c.chunkSamples) {
+        window.Deliver(filler, input.data() + at, std::min(c.chunkSamples, total - at));
+    }
+    const std::size_t whole = total / c.blockSamples;
+    ASSERT_EQ(window.blocks, static_cast<int>(whole));
+    EXPECT_EQ(window.recorded,
+              std::vector<std::int16_t>(input.begin(), input.begin() + whole * c.blockSamples));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChunkAgainstBlock, BlockFillerCarry,
+    testing::Values(
+        CarryCase{"ChunkShorterNotDividing", 64, 37}, CarryCase{"ChunkEqualsBlock", 64, 64},
+        CarryCase{"ChunkOfThreeAndAHalfBlocks", 64, 224}, CarryCase{"ChunkOfManyBlocks", 64, 1024},
+        CarryCase{"ChunkFillsTheCarryExactly", 64, 64 + BlockFiller::kCarryCapacity},
+        CarryCase{"LongBlockOddChunk", 16384, 1023}, CarryCase{"OneSampleBlocks", 1, 5}),
+    [](const testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
+
+// Of a rest longer than the carry, the samples right after the block are
+// kept and the end is dropped.
+TEST(BlockFiller, ARestLongerThanTheCarryLosesOnlyItsEnd) {
+    BlockFiller filler;
+    PromptWindow window(64);
+    window.Start(filler);
+    const std::size_t chunk = 64 + BlockFiller::kCarryCapacity + 10;
+    const auto input = Ramp(chunk, 1);
+    window.Deliver(filler, input.data(), input.size());
+    ASSERT_EQ(window.blocks, static_cast<int>(1 + BlockFiller::kCarryCapacity / 64));
+    EXPECT_EQ(window.recorded, std::vector<std::int16_t>(input.begin(), input.end() - 10));
+    // The block now queued waits for new input.
+    const auto more = Ramp(64, 1000);
+    window.Deliver(filler, more.data(), more.size());
+    EXPECT_EQ(std::vector<std::int16_t>(window.recorded.end() - 64, window.recorded.end()), more);
+}
+
+// Input that the device lost is silence, also where it runs on past a
+// block boundary.
+TEST(BlockFiller, SilenceIsCarriedLikeSamples) {
+    BlockFiller filler;
+    PromptWindow window(8);
+    window.Start(filler);
+    const auto after = Ramp(8, 50);
+    window.Deliver(filler, nullptr, 12);
+    window.Deliver(filler, after.data(), after.size());
+    std::vector<std::int16_t> expected(12, 0);
+    expected.insert(expected.end(), after.begin(), after.begin() + 4);
+    EXPECT_EQ(window.recorded, expected);
+}
+
+// The carry is the rest of the chunk that completed a block; what arrives
+// after it while nothing is queued is dropped, and the carry still starts
+// the next block.
+TEST(BlockFiller, DropsWhatArrivesWhileNothingIsQueuedButKeepsTheCarry) {
+    BlockFiller filler;
+    Block first(64), second(64);
+    Queue(filler, first);
+    const auto chunk = Ramp(100, 1), unqueued = Ramp(50, 200), later = Ramp(50, 300);
+    filler.Deliver(chunk.data(), chunk.size());
+    ASSERT_TRUE(first.Done());
+    filler.Deliver(unqueued.data(), unqueued.size());
+    Queue(filler, second);
+    filler.Deliver(later.data(), later.size());
+    ASSERT_TRUE(second.Done());
+    std::vector<std::int16_t> expected = Ramp(36, 65);
+    expected.insert(expected.end(), later.begin(), later.begin() + 28);
+    EXPECT_EQ(std::vector<std::int16_t>(second.buffer.begin(), second.buffer.begin() + 64),
+              expected);
+}
+
+// A stop throws the carry away with everything else: nothing is written
+// into any buffer after it.
+TEST(BlockFiller, StopDiscardsTheCarry) {
+    BlockFiller filler;
+    Block first(4), second(4);
+    Queue(filler, first);
+    const auto chunk = Ramp(10, 1);
+    filler.Deliver(chunk.data(), chunk.size());
+    ASSERT_TRUE(first.Done());
+    filler.Stop();
+    ASSERT_EQ(BlockFiller::Prepare(&second.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(filler.Add(&second.header, sizeof(WAVEHDR)), MMSYSERR_ERROR);
+    EXPECT_FALSE(second.Done());
+    EXPECT_EQ(second.buffer[0], Block::kSentinel);
 }
 
 TEST(BlockFiller, DropsWhatArrivesWhileNothingIsQueued) {
@@ -118,4 +259,54 @@ TEST(BlockFiller, MissingInputCountsAsSilence) {
     ASSERT_TRUE(block.Done());
     EXPECT_EQ(std::vector<std::int16_t>(block.buffer.begin(), block.buffer.begin() + 4),
               std::vector<std::int16_t>(4, 0));
+}
+
+// The device's thread and the window's thread at once, with chunks of every
+// kind of length: blocks keep the input's order, inside and across blocks,
+// and a stop ends it all. Run under ThreadSanitizer this also checks the
+// hand-over of the buffers and the carry.
+TEST(BlockFiller, ConcurrentDeliveryKeepsTheInputsOrder) {
+    BlockFiller filler;
+    constexpr std::size_t kBlock = 96;
+    // Values 1 .. 30000 increase throughout, so order is visible.
+    const auto input = Ramp(30000, 1);
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        const std::size_t lengths[] = {1, 37, 96, 250, 7, 600};
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < input.size() && !stop.load(); ++i) {
+            const std::size_t n = std::min(lengths[i % 6], input.size() - at);
+            filler.Deliver(input.data() + at, n);
+            at += n;
+            std::this_thread::yield();
+        }
+    });
+    Block a(kBlock), b(kBlock);
+    std::vector<std::vector<std::int16_t>> blocks;
+    for (int pass = 0; pass < 40; ++pass) {
+        Block& block = pass % 2 == 0 ? a : b;
+        Queue(filler, block);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((block.header.dwFlags.load(std::memory_order_acquire) & WHDR_DONE) == 0 &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::yield();
+        }
+        if (!block.Done()) {
+            break; // the input ran out
+        }
+        blocks.emplace_back(block.buffer.begin(), block.buffer.begin() + kBlock);
+        ASSERT_EQ(filler.Unprepare(&block.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    filler.Stop();
+    stop = true;
+    device.join();
+
+    ASSERT_GE(blocks.size(), 2u);
+    std::int16_t last = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            ASSERT_GT(blocks[k][i], last) << "block " << k << " sample " << i;
+            last = blocks[k][i];
+        }
+    }
 }

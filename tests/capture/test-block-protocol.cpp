@@ -42,6 +42,24 @@ bool IsOneStretch(const std::int16_t* block, std::int32_t n) {
     return true;
 }
 
+// A block that starts with what the delivery completing the block before
+// left over (at most maxCarry samples, going on from that block's last
+// sample previousLast), followed by one stretch of later input. Without a
+// block before (previousLast 0) it is one stretch.
+bool IsCarryThenOneStretch(const std::int16_t* block, std::int32_t n, std::int16_t previousLast,
+                           std::size_t maxCarry) {
+    std::int32_t split = 1; // the first sample that does not follow the one before
+    while (split < n && block[split] == (block[split - 1] == 30000 ? 1 : block[split - 1] + 1)) {
+        ++split;
+    }
+    if (split == n) {
+        return true;
+    }
+    const int carried = previousLast == 30000 ? 1 : previousLast + 1;
+    return previousLast != 0 && static_cast<std::size_t>(split) <= maxCarry &&
+           block[0] == carried && IsOneStretch(block + split, n - split);
+}
+
 void Open(ScriptedCapture& t) {
     InitDevices(t.context);
     ASSERT_TRUE(OpenInputDevice(t.context));
@@ -82,8 +100,9 @@ TEST(BlockProtocol, FirstPassQueuesBufAWhileBufBHoldsSilence) {
     EXPECT_TRUE(t.alerts.messages.empty());
 }
 
-// Blocks alternate between the buffers, each one stretch of input, each
-// later than the one before; the device writes neither the block being
+// Blocks alternate between the buffers, each one stretch of input after
+// what the delivery that completed the block before left over, each later
+// than the one before; the device writes neither the block being
 // analysed nor past the block's end. Deliveries of 37 samples put block
 // boundaries inside deliveries; an unpaced device presses hardest.
 TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
@@ -102,6 +121,7 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
         std::fill(s.BufB.begin(), s.BufB.end(), kUntouched);
         Open(t);
         int previousFirst = 0;
+        std::int16_t previousLast = 0;
         for (int pass = 0; pass < 8; ++pass) {
             QueueBlock(t.context);
             const std::uint8_t queuedFlag = s.PingPongFlag;
@@ -112,7 +132,9 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
             WaitBlock(t.context);
             // The done flag alone makes the block visible, before any release.
             const std::int16_t* filled = queuedFlag == 0 ? s.BufA.data() : s.BufB.data();
-            EXPECT_TRUE(IsOneStretch(filled, c.points)) << "pass " << pass;
+            EXPECT_TRUE(
+                IsCarryThenOneStretch(filled, c.points, previousLast, c.framesPerDelivery - 1))
+                << "pass " << pass;
             // Give a wrong write time to land before looking.
             std::this_thread::sleep_for(2ms);
             EXPECT_TRUE(std::equal(before.begin(), before.end(), analysed)) << "pass " << pass;
@@ -120,10 +142,13 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
             ASSERT_EQ(s.PingPongFlag, 1 - queuedFlag);
 
             const std::int16_t* recorded = CompletedBlock(s);
-            EXPECT_TRUE(IsOneStretch(recorded, c.points)) << "pass " << pass;
+            EXPECT_TRUE(
+                IsCarryThenOneStretch(recorded, c.points, previousLast, c.framesPerDelivery - 1))
+                << "pass " << pass;
             EXPECT_EQ(recorded[c.points], kUntouched) << "pass " << pass;
             EXPECT_NE(recorded[0], previousFirst) << "pass " << pass;
             previousFirst = recorded[0];
+            previousLast = recorded[c.points - 1];
         }
         EXPECT_TRUE(t.alerts.messages.empty());
         CloseInputDevice(t.context);

@@ -56,6 +56,9 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
 
+# The program records the desktop's default input through ALSA's "pulse"
+# device; the server's default source is silent, so point it at the tone.
+export PULSE_SOURCE=$SFFT_TONE_SOURCE
 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 

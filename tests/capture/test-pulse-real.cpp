@@ -1,0 +1,556 @@
+// The libpulse backend against a real, private sound server: PulseAudio, or
+// PipeWire through pipewire-pulse. Run through with-pulse-server.sh or
+// with-pipewire-server.sh, which export the server's PID, its test sources
+// (a tone sink's monitor, a silent sink's monitor as the default source, a
+// virtual microphone) and the tone's frequency.
+#include "analysis/block_analysis.h"
+#include "analysis/window_tables.h"
+#include "capture/block_protocol.h"
+#include "capture/device_name.h"
+#include "capture/device_setup.h"
+#include "capture/pulse_wave_in.h"
+#include "recorders.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+long EnvNumber(const char* name) {
+    return std::strtol(Env(name).c_str(), nullptr, 10);
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Resumes a frozen process when the test ends, however it ends.
+struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+};
+
+// Where a recording stops continuing one steady sine of `hz`: every three
+// consecutive samples of a sine obey x[n+1] = 2 cos(w) x[n] - x[n-1], so a
+// lost stretch of input shows as a sample far off that line.
+std::vector<std::size_t> ToneBreaks(const std::vector<std::int16_t>& x, double hz) {
+    const double twoCos = 2 * std::cos(2 * 3.14159265358979 * hz / 8000);
+    int amplitude = 0;
+    for (const std::int16_t v : x) {
+        amplitude = std::max(amplitude, std::abs(int{v}));
+    }
+    // Rounding and PipeWire's resampling stay far below a twentieth.
+    const double tolerance = 0.05 * amplitude;
+    std::vector<std::size_t> breaks;
+    for (std::size_t n = 1; n + 1 < x.size(); ++n) {
+        if (std::abs(x[n + 1] - (twoCos * x[n] - x[n - 1])) > tolerance) {
+            breaks.push_back(n + 1);
+            ++n; // one lost stretch upsets two predictions
+        }
+    }
+    return breaks;
+}
+
+struct PulseCapture : testing::Test {
+    void SetUp() override {
+        toneHz = EnvNumber("SFFT_TONE_HZ");
+        serverPid = static_cast<pid_t>(EnvNumber("SFFT_PULSE_PID"));
+        ASSERT_GT(toneHz, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
+        ASSERT_GT(serverPid, 0);
+        PulseConnectResult why = PulseConnectResult::NoServer;
+        const auto start = Clock::now();
+        waveIn = PulseWaveIn::Connect(PulseWaveIn::kConnectBound, &why);
+        connectTime = Clock::now() - start;
+        ASSERT_EQ(why, PulseConnectResult::Connected);
+        ASSERT_NE(waveIn, nullptr);
+        context = std::make_unique<CaptureContext>(*state, *waveIn, devices, alerts);
+    }
+
+    // Lists the devices and opens the one shown as `shown`.
+    void Open(const std::string& shown, std::int32_t points) {
+        state->FFTPoints = points;
+        WindHamming(*state);
+        InitDevices(*context);
+        const auto entry = std::find_if(devices.entries.begin(), devices.entries.end(),
+                                        [&](const auto& e) { return e.name == shown; });
+        ASSERT_NE(entry, devices.entries.end()) << shown;
+        devices.Select(static_cast<int>(entry - devices.entries.begin()));
+        ASSERT_TRUE(OpenInputDevice(*context));
+    }
+
+    void OpenTone(std::int32_t points) { Open(Env("SFFT_TONE_SOURCE_DESC"), points); }
+
+    // One pass of the run loop without drawing: the block it completed, and
+    // when. The levels are those of the block completed the pass before.
+    std::vector<std::int16_t> Pass(Clock::time_point* done = nullptr) {
+        const std::uint8_t queued = state->PingPongFlag;
+        QueueBlock(*context);
+        AnalyseBlock(*state, true, true);
+        levels.clear();
+        for (std::int32_t k = 0; k <= state->FFTPoints / 2; ++k) {
+            levels.push_back(BinLevel(*state, k, true));
+        }
+        WaitBlock(*context);
+        if (done != nullptr) {
+            *done = Clock::now();
+        }
+        const std::int16_t* filled = queued == 0 ? state->BufA.data() : state->BufB.data();
+        std::vector<std::int16_t> block(filled, filled + state->FFTPoints);
+        ReleaseBlock(*context);
+        return block;
+    }
+
+    std::int32_t StrongestBin() const {
+        return static_cast<std::int32_t>(std::max_element(levels.begin(), levels.end()) -
+                                         levels.begin());
+    }
+    std::int32_t ToneBin() const {
+        return static_cast<std::int32_t>(std::lround(toneHz * state->FFTPoints / 8000.0));
+    }
+
+    std::vector<std::int16_t> Buffers() const {
+        std::vector<std::int16_t> both(state->BufA.begin(), state->BufA.end());
+        both.insert(both.end(), state->BufB.begin(), state->BufB.end());
+        return both;
+    }
+
+    // Passes until a block holds sound: PipeWire starts a stream with a few
+    // tens of milliseconds of silence.
+    void WaitForSound() {
+        for (int pass = 0; pass < 100; ++pass) {
+            const auto block = Pass();
+            if (std::any_of(block.begin(), block.end(), [](std::int16_t v) { return v != 0; })) {
+                return;
+            }
+        }
+        FAIL() << "no sound in 100 blocks";
+    }
+
+    // Records until the input flows, queues one more block, does `fault` to
+    // the server 150 ms into it, and waits for that block.
+    void RecordThen(const std::function<void()>& fault);
+
+    long toneHz = 0;
+    pid_t serverPid = 0;
+    Clock::duration connectTime{};
+    std::unique_ptr<AnalyserState> state = std::make_unique<AnalyserState>();
+    std::unique_ptr<PulseWaveIn> waveIn;
+    RecordingDeviceList devices;
+    RecordingAlerts alerts;
+    std::unique_ptr<CaptureContext> context;
+    std::vector<float> levels;
+};
+
+using PulseSources = PulseCapture;
+using PulseRecording = PulseCapture;
+
+} // namespace
+
+// The list shows what the desktop's sound settings show: the default source
+// (here a monitor) first, then the sources that are not monitors, then the
+// other monitors, each by its description cut to 32 bytes without splitting
+// a character, and every one recordable at 8000 Hz mono 16-bit.
+TEST_F(PulseSources, ListsDescriptionsDefaultFirstMonitorsLast) {
+    // The microphone's description is longer than 32 bytes, and its byte
+    // 32 is the second byte of "ü".
+    const std::string micShown = "Test Microphones — Mikrofon D";
+    ASSERT_GT(Env("SFFT_MIC_SOURCE_DESC").size(), 32u);
+    ASSERT_EQ(Env("SFFT_MIC_SOURCE_DESC").rfind(micShown + "\xC3\xBC", 0), 0u);
+
+    InitDevices(*context);
+    EXPECT_EQ(devices.entries,
+              (std::vector<RecordingDeviceList::Entry>{{Env("SFFT_QUIET_SOURCE_DESC"), 0},
+                                                       {micShown, 1},
+                                                       {Env("SFFT_TONE_SOURCE_DESC"), 2}}));
+    EXPECT_EQ(devices.selected, 0);
+    EXPECT_TRUE(alerts.messages.empty());
+    WAVEINCAPSA caps;
+    ASSERT_EQ(waveIn->waveInGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(ShownDeviceName(caps.szPname), Env("SFFT_QUIET_SOURCE_DESC"));
+    EXPECT_EQ(caps.dwFormats, WAVE_FORMAT_1M16);
+    // Connecting and listing takes milliseconds against a healthy server.
+    EXPECT_LT(connectTime, 1s);
+}
+
+// What each operation answers to arguments it cannot take, and that the
+// device stays untouched by them.
+TEST_F(PulseSources, RefusesWhatItCannotDo) {
+    WAVEINCAPSA caps;
+    EXPECT_EQ(waveIn->waveInGetDevCapsA(3, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveIn->waveInGetDevCapsA(0, nullptr, sizeof caps), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveIn->waveInGetDevCapsA(0, &caps, sizeof caps - 1), MMSYSERR_INVALPARAM);
+
+    WAVEFORMATEX ours{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    WAVEFORMATEX stereo = ours;
+    stereo.nChannels = 2;
+    HWAVEIN handle = 77;
+    EXPECT_EQ(waveIn->waveInOpen(&handle, 0, &stereo, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
+    EXPECT_EQ(handle, 0u);
+    handle = 77;
+    EXPECT_EQ(waveIn->waveInOpen(&handle, 0, &ours, 0, 0, 0x30000), MMSYSERR_INVALFLAG);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(waveIn->waveInOpen(&handle, 3, &ours, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(handle, 0u);
+
+    ASSERT_EQ(waveIn->waveInOpen(&handle, 0, &ours, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_NE(handle, 0u);
+    HWAVEIN second = 77;
+    EXPECT_EQ(waveIn->waveInOpen(&second, 1, &ours, 0, 0, CALLBACK_NULL), MMSYSERR_ALLOCATED);
+    EXPECT_EQ(second, 0u);
+
+    WAVEHDR stray;
+    stray.lpData = reinterpret_cast<char*>(state->BufB.data());
+    stray.dwBufferLength = 512;
+    EXPECT_EQ(waveIn->waveInPrepareHeader(0, &stray, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn->waveInAddBuffer(handle + 1, &stray, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn->waveInUnprepareHeader(0, &stray, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn->waveInReset(0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn->waveInClose(0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(stray.dwFlags.load(), 0u);
+
+    EXPECT_EQ(waveIn->waveInStart(handle), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveIn->waveInClose(handle), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveIn->waveInStart(handle), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveIn->waveInClose(handle), MMSYSERR_INVALHANDLE);
+}
+
+namespace {
+
+class PulseToneAtN : public PulseCapture, public testing::WithParamInterface<std::int32_t> {};
+
+} // namespace
+
+// Recording the tone sink's monitor by the run loop's protocol: every block
+// holds the tone; the blocks follow one another without a lost stretch of
+// input (the rest of a fragment that completes a block starts the next
+// one), so they come at the input's own pace.
+TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
+    const std::int32_t points = GetParam();
+    // About 3 s of blocks, and at least 4.
+    const int blocks = std::max(4, 24000 / points);
+    OpenTone(points);
+
+    std::vector<Clock::time_point> done;
+    std::vector<std::int16_t> recorded;
+    std::vector<std::int32_t> strongest; // of each block
+    for (int pass = 0; pass <= blocks; ++pass) {
+        done.emplace_back();
+        const auto block = Pass(&done.back());
+        ASSERT_NE(state->hWaveIn, 0u) << "pass " << pass;
+        recorded.insert(recorded.end(), block.begin(), block.end());
+        if (pass == 0) {
+            // The first pass analysed the silence in BufB.
+            EXPECT_TRUE(
+                std::all_of(levels.begin(), levels.end(), [](float level) { return level == 0; }));
+        } else {
+            strongest.push_back(StrongestBin());
+        }
+    }
+    Pass(); // analyses the last block
+    strongest.push_back(StrongestBin());
+    CloseInputDevice(*context);
+    EXPECT_TRUE(alerts.messages.empty());
+
+    // PipeWire starts a new stream with a few tens of milliseconds of
+    // silence and fades the input in over some samples: the tone is judged
+    // from 50 ms after its first sample.
+    const auto sound =
+        std::find_if(recorded.begin(), recorded.end(), [](std::int16_t v) { return v != 0; });
+    const std::size_t settled = static_cast<std::size_t>(sound - recorded.begin()) + 400;
+    ASSERT_LT(settled, 4000u) << "no tone in the first half second";
+    std::vector<std::size_t> breaks =
+        ToneBreaks(std::vector<std::int16_t>(
+                       recorded.begin() + static_cast<std::ptrdiff_t>(settled), recorded.end()),
+                   static_cast<double>(toneHz));
+    for (std::size_t& at : breaks) {
+        at += settled;
+    }
+
+    // A scheduler stall can cost a stretch now and then (what arrives while
+    // no block is queued is lost); losing the rest of each fragment would
+    // break most boundaries of short blocks.
+    std::string where;
+    for (std::size_t i = 0; i < std::min<std::size_t>(breaks.size(), 20); ++i) {
+        where +=
+            " " + std::to_string(breaks[i] / points) + ":" + std::to_string(breaks[i] % points);
+    }
+    EXPECT_LE(breaks.size(), static_cast<std::size_t>(std::max(2, blocks / 10)))
+        << breaks.size() << " breaks in " << blocks + 1 << " blocks, at block:sample" << where;
+
+    // Every block shows the tone, but for one with a lost stretch inside,
+    // whose peak may spread into the next bin when the block is short.
+    for (std::size_t k = settled / points; k < strongest.size(); ++k) {
+        const bool broken = std::any_of(breaks.begin(), breaks.end(), [&](std::size_t at) {
+            return at > k * points && at < (k + 1) * points;
+        });
+        if (!broken) {
+            EXPECT_EQ(strongest[k], ToneBin()) << "block " << k;
+        }
+    }
+
+    const double blockSeconds = points / 8000.0;
+    const double spanned = Seconds(done.back() - done.front());
+    const int intervals = static_cast<int>(done.size()) - 1;
+    // Blocks complete when the fragment with their last sample arrives, up
+    // to 128 ms late, and short ones in bursts of a fragment; the odd lost
+    // stretch stretches the span a little (measure-capture measures it).
+    EXPECT_GE(spanned, intervals * blockSeconds - 0.2);
+    EXPECT_LE(spanned, intervals * blockSeconds * 1.05 + 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(PulseRecording, PulseToneAtN, testing::Values(64, 1024, 16384));
+
+// With no entry selected the default source is opened: the silent sink's
+// monitor, whose blocks are silence where the tone's are not.
+TEST_F(PulseRecording, NoSelectedEntryOpensTheDefaultSource) {
+    state->FFTPoints = 1024;
+    WindHamming(*state);
+    InitDevices(*context);
+    devices.Select(-1);
+    ASSERT_TRUE(OpenInputDevice(*context));
+    // Past the silence PipeWire starts a stream with, the tone would show.
+    for (int pass = 0; pass < 4; ++pass) {
+        const auto block = Pass();
+        if (pass >= 2) {
+            EXPECT_TRUE(
+                std::all_of(block.begin(), block.end(), [](std::int16_t v) { return v == 0; }))
+                << "pass " << pass;
+        }
+    }
+    CloseInputDevice(*context);
+    EXPECT_TRUE(alerts.messages.empty());
+}
+
+// The fragment size follows the block size; changing it between passes
+// (as the size list does) neither stops nor garbles the input.
+TEST_F(PulseRecording, BlockSizeChangesKeepRecording) {
+    OpenTone(64);
+    WaitForSound();
+    for (const std::int32_t points : {64, 16384, 64, 2048}) {
+        state->FFTPoints = points;
+        WindHamming(*state);
+        Pass(); // the first block at this size
+        Pass();
+        EXPECT_EQ(StrongestBin(), ToneBin()) << "N = " << points;
+        ASSERT_NE(state->hWaveIn, 0u);
+    }
+    CloseInputDevice(*context);
+    EXPECT_TRUE(alerts.messages.empty());
+}
+
+// ---- The source goes away while recording ----
+
+void PulseCapture::RecordThen(const std::function<void()>& fault) {
+    OpenTone(4096);
+    Pass();
+    Pass(); // the input flows
+    ASSERT_NE(state->hWaveIn, 0u);
+    QueueBlock(*context);
+    std::this_thread::sleep_for(150ms);
+    fault();
+    const auto bound = BlockWaitBound(state->WaveHdr);
+    const auto start = Clock::now();
+    WaitBlock(*context);
+    const auto waited = Clock::now() - start;
+    ReleaseBlock(*context);
+
+    // Reported once, when the wait gave up, and the reset and close inside
+    // it returned at once.
+    EXPECT_EQ(state->hWaveIn, 0u);
+    EXPECT_EQ(alerts.messages,
+              (std::vector<RecordingAlerts::Message>{
+                  {"Wave input device stopped recording!!", "Woops", MessageIcon::Warning}}));
+    EXPECT_GE(waited, bound);
+    EXPECT_LT(waited, bound + 500ms);
+    EXPECT_FALSE(waveIn->TeardownPending());
+
+    // Nothing writes afterwards, and closing the window is harmless.
+    const auto before = Buffers();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Buffers(), before);
+    const auto closing = Clock::now();
+    CloseInputDevice(*context);
+    waveIn.reset();
+    EXPECT_LT(Clock::now() - closing, 200ms);
+    EXPECT_EQ(alerts.messages.size(), 1u);
+}
+
+namespace {
+using PulseServerKilled = PulseCapture;
+using PulseServerFrozen = PulseCapture;
+using PulseSourceRemoved = PulseCapture;
+using PulseGraphFrozen = PulseCapture;
+} // namespace
+
+TEST_F(PulseServerKilled, TheWaitReportsItAndNothingHangs) {
+    RecordThen([&] { ASSERT_EQ(kill(serverPid, SIGKILL), 0); });
+}
+
+// A frozen server sends no callback at all: only the bounded wait sees it.
+TEST_F(PulseServerFrozen, TheWaitReportsItAndNothingHangs) {
+    Resume resume{serverPid};
+    RecordThen([&] { ASSERT_EQ(kill(serverPid, SIGSTOP), 0); });
+}
+
+// A server frozen after the list was taken: the open gives up at its bound
+// and the user is told the device did not open.
+TEST_F(PulseServerFrozen, AnOpenGivesUpAtItsBound) {
+    state->FFTPoints = 1024;
+    InitDevices(*context);
+    ASSERT_EQ(kill(serverPid, SIGSTOP), 0);
+    Resume resume{serverPid};
+    const auto start = Clock::now();
+    EXPECT_FALSE(OpenInputDevice(*context));
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, PulseWaveIn::kOpenBound - 10ms);
+    EXPECT_LT(took, PulseWaveIn::kOpenBound + 500ms);
+    EXPECT_EQ(state->hWaveIn, 0u);
+    EXPECT_EQ(alerts.messages,
+              (std::vector<RecordingAlerts::Message>{
+                  {"Wave input device didn't open!!", "Woops", MessageIcon::Warning}}));
+    const auto closing = Clock::now();
+    CloseInputDevice(*context);
+    waveIn.reset();
+    EXPECT_LT(Clock::now() - closing, 200ms);
+}
+
+// A source that went after the list was taken does not open, at once.
+TEST_F(PulseSourceRemoved, ASourceGoneSinceTheListDoesNotOpen) {
+    const std::string unload = "pactl unload-module " + Env("SFFT_MIC_MODULE");
+    state->FFTPoints = 1024;
+    InitDevices(*context);
+    ASSERT_EQ(devices.entries.at(1).name.rfind("Test Microphones", 0), 0u);
+    devices.Select(1);
+    ASSERT_EQ(std::system(unload.c_str()), 0);
+    const auto start = Clock::now();
+    EXPECT_FALSE(OpenInputDevice(*context));
+    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_EQ(state->hWaveIn, 0u);
+    EXPECT_EQ(alerts.messages,
+              (std::vector<RecordingAlerts::Message>{
+                  {"Wave input device didn't open!!", "Woops", MessageIcon::Warning}}));
+}
+
+// The chosen source's sink is unloaded: the stream fails rather than move
+// to another source.
+TEST_F(PulseSourceRemoved, TheWaitReportsItAndNothingHangs) {
+    const std::string unload = "pactl unload-module " + Env("SFFT_TONE_MODULE");
+    RecordThen([&] { ASSERT_EQ(std::system(unload.c_str()), 0); });
+}
+
+// PipeWire's core frozen under a live pipewire-pulse: requests are still
+// answered, but data stops.
+TEST_F(PulseGraphFrozen, TheWaitReportsItAndNothingHangs) {
+    const auto core = static_cast<pid_t>(EnvNumber("SFFT_PIPEWIRE_PID"));
+    ASSERT_GT(core, 0) << "run through with-pipewire-server.sh";
+    Resume resume{core};
+    RecordThen([&] { ASSERT_EQ(kill(core, SIGSTOP), 0); });
+}
+
+// ---- Connecting ----
+
+namespace {
+
+// Points libpulse at another server for the life of the object.
+class ServerAddress {
+  public:
+    explicit ServerAddress(const std::string& address) {
+        const char* old = std::getenv("PULSE_SERVER");
+        had_ = old != nullptr;
+        if (had_) {
+            old_ = old;
+        }
+        setenv("PULSE_SERVER", address.c_str(), 1);
+    }
+    ~ServerAddress() {
+        if (had_) {
+            setenv("PULSE_SERVER", old_.c_str(), 1);
+        } else {
+            unsetenv("PULSE_SERVER");
+        }
+    }
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// A socket file that nothing listens on any more: connecting is refused.
+std::string DeadSocket(const std::filesystem::path& dir) {
+    const std::string path = (dir / "dead-native").string();
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    return path;
+}
+
+} // namespace
+
+// No server to talk to: the connect fails at once and says so.
+TEST(PulseConnect, NoServerFailsAtOnce) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("sfft-no-server-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const std::string& address :
+         {"unix:" + (dir / "missing" / "native").string(), "unix:" + DeadSocket(dir)}) {
+        SCOPED_TRACE(address);
+        ServerAddress server(address);
+        PulseConnectResult why = PulseConnectResult::Connected;
+        const auto start = Clock::now();
+        const auto backend = PulseWaveIn::Connect(PulseWaveIn::kConnectBound, &why);
+        EXPECT_LT(Clock::now() - start, 500ms);
+        EXPECT_EQ(backend, nullptr);
+        EXPECT_EQ(why, PulseConnectResult::NoServer);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A frozen server accepts the connection and never answers: the connect
+// gives up at its bound and says so; once the server resumes, a new connect
+// works.
+TEST(PulseConnect, AFrozenServerIsNoAnswerAtTheBound) {
+    const auto serverPid = static_cast<pid_t>(EnvNumber("SFFT_PULSE_PID"));
+    ASSERT_GT(serverPid, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
+    {
+        ASSERT_EQ(kill(serverPid, SIGSTOP), 0);
+        Resume resume{serverPid};
+        PulseConnectResult why = PulseConnectResult::Connected;
+        const auto start = Clock::now();
+        const auto backend = PulseWaveIn::Connect(PulseWaveIn::kConnectBound, &why);
+        const auto took = Clock::now() - start;
+        EXPECT_EQ(backend, nullptr);
+        EXPECT_EQ(why, PulseConnectResult::NoAnswer);
+        EXPECT_GE(took, PulseWaveIn::kConnectBound - 10ms);
+        EXPECT_LT(took, PulseWaveIn::kConnectBound + 500ms);
+    }
+    PulseConnectResult why = PulseConnectResult::NoServer;
+    EXPECT_NE(PulseWaveIn::Connect(PulseWaveIn::kConnectBound, &why), nullptr);
+    EXPECT_EQ(why, PulseConnectResult::Connected);
+}
