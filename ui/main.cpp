@@ -1,5 +1,5 @@
 // soundcard-fft: a real-time audio spectrum analyser.
-#include "capture/portaudio_wave_in.h"
+#include "capture/wave_in_choice.h"
 #include "ui/command_line.h"
 #include "ui/form1.h"
 
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -61,13 +62,15 @@ int main(int argc, char** argv) {
     // Lets Wayland compositors match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName("org.soundcardfft.SoundcardFFT");
 
-    // The one wave-input backend of the program: the sound card through
-    // PortAudio.
-    PortAudioWaveIn waveIn;
+    // The one wave-input backend of the program: the desktop's sound server
+    // where one answers, else the sound cards themselves. Found within a few
+    // seconds whatever the server does, so that the window (or the message
+    // that there is no input) always comes up.
+    const std::unique_ptr<WaveIn> waveIn = ChooseWaveIn();
 
     // Ending "at once" must also work from a handler deep inside nested
     // event pumps, where leaving the event loop would not return.
-    Form1 window(waveIn, [](ExitStatus status) {
+    Form1 window(*waveIn, [](ExitStatus status) {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(static_cast<int>(status));

@@ -56,9 +56,6 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
 
-# The program records the desktop's default input through ALSA's "pulse"
-# device; the server's default source is silent, so point it at the tone.
-export PULSE_SOURCE=$SFFT_TONE_SOURCE
 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 
@@ -82,6 +79,13 @@ choose_size() { # points
     done
 }
 [ "$scenario" = cpu ] && choose_size "${SFFT_CPU_POINTS:-1024}"
+
+# The server's default source, first in DeviceBox, is silent: choose the
+# monitor of the sink that plays the tone, by the name the list shows.
+# DeviceBox is 249 x 24 at (424, 528); its text can be typed.
+xdotool mousemove --window "$wid" 500 540 click 1 key ctrl+a
+xdotool type --delay 20 "$SFFT_TONE_SOURCE_DESC"
+xdotool key Return
 
 # Start is 169 x 30 at (248, 520) in the client area.
 xdotool mousemove --window "$wid" 332 535 click 1
