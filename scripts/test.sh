@@ -44,7 +44,7 @@ run_suite "tests under ASan+UBSan" build-asan
 # The capture layer is where threads meet: its test programs again under
 # ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_TSAN=ON -DSFFT_BUILD_BENCH=OFF -DSFFT_E2E_TESTS=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target test-capture test-capture-real test-pulse-real
+cmake --build build-tsan -j "$jobs" --target test-capture test-capture-real test-pulse-real test-wave-in-choice
 run_suite "capture tests under TSan" build-tsan -L capture
 
 echo
