@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Without any display the toolkit would abort with a long message about
@@ -17,6 +21,15 @@ bool HasDisplayToOpen() {
         return value != nullptr && *value != '\0';
     };
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// std::_Exit skips LeakSanitizer's check at exit, so a sanitizer build
+// checks here instead: a leak is reported and fails the exit status, while
+// everything the window and the toolkit still hold stays reachable.
+void CheckForLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
 }
 
 } // namespace
@@ -41,6 +54,7 @@ int main(int argc, char** argv) {
     Form1 window(waveIn, [] {
         std::fflush(stdout);
         std::fflush(stderr);
+        CheckForLeaks();
         std::_Exit(0);
     });
     window.Form1_Load();

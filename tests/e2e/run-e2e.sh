@@ -52,18 +52,8 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
 
-"$program" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-wid=$(timeout 20 xdotool search --sync --name '^Testing Soundcard FFT etc$' | head -n 1) ||
-    fail "the window did not appear"
-# Let the window map and settle before clicking into it.
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$wid")" # sets X and Y
-wx=$X wy=$Y
-
-# Start is 169 x 30 at (248, 520) in the client area.
-xdotool mousemove --window "$wid" 332 535 click 1
+source "$(dirname "$0")/e2e-lib.sh"
+e2e_start_recording "$program" "$work/app.log" # sets app_pid, wid, wx, wy
 
 wait_gone() { # pid seconds
     for _ in $(seq $(($2 * 10))); do
@@ -109,4 +99,5 @@ server-gone)
     exit 2
     ;;
 esac
+e2e_sanitizer_reports "$work/app.log" || fail "the sanitizers reported the faults above"
 echo "PASS: $scenario"
