@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 QStringList ArgumentsOf(int argc, char** argv) {
@@ -32,6 +36,15 @@ bool EnvironmentNamesDisplay() {
 
 void Print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// std::_Exit skips LeakSanitizer's check at exit, so a sanitizer build
+// checks here instead: a leak is reported and fails the exit status, while
+// everything the window and the toolkit still hold stays reachable.
+void CheckForLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
 }
 
 } // namespace
@@ -73,6 +86,7 @@ int main(int argc, char** argv) {
     Form1 window(*waveIn, [](ExitStatus status) {
         std::fflush(stdout);
         std::fflush(stderr);
+        CheckForLeaks();
         std::_Exit(static_cast<int>(status));
     });
     window.Form1_Load();

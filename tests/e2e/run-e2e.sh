@@ -56,15 +56,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
 
-"$program" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-wid=$(timeout 20 xdotool search --sync --name '^Testing Soundcard FFT etc$' | head -n 1) ||
-    fail "the window did not appear"
-# Let the window map and settle before clicking into it.
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$wid")" # sets X and Y
-wx=$X wy=$Y
+source "$(dirname "$0")/e2e-lib.sh"
 
 # FFTSize's items are 64 .. 65536 from the top; it is 49 x 147 at (576, 120).
 choose_size() { # points
@@ -78,17 +70,10 @@ choose_size() { # points
         xdotool key Down
     done
 }
-[ "$scenario" = cpu ] && choose_size "${SFFT_CPU_POINTS:-1024}"
 
-# The server's default source, first in DeviceBox, is silent: choose the
-# monitor of the sink that plays the tone, by the name the list shows.
-# DeviceBox is 249 x 24 at (424, 528); its text can be typed.
-xdotool mousemove --window "$wid" 500 540 click 1 key ctrl+a
-xdotool type --delay 20 "$SFFT_TONE_SOURCE_DESC"
-xdotool key Return
-
-# Start is 169 x 30 at (248, 520) in the client area.
-xdotool mousemove --window "$wid" 332 535 click 1
+before_start=()
+[ "$scenario" = cpu ] && before_start=(choose_size "${SFFT_CPU_POINTS:-1024}")
+e2e_start_recording "$program" "$work/app.log" "${before_start[@]}" # sets app_pid, wid, wx, wy
 
 wait_gone() { # pid seconds
     for _ in $(seq $(($2 * 10))); do
@@ -159,4 +144,5 @@ cpu)
     exit 2
     ;;
 esac
+e2e_sanitizer_reports "$work/app.log" || fail "the sanitizers reported the faults above"
 echo "PASS: $scenario"

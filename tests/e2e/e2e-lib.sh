@@ -1,0 +1,65 @@
+# Steps that every end-to-end script shares; source it.
+#
+# The caller provides `fail MESSAGE` (report and exit) and has DISPLAY set
+# to the private X server.
+
+# X client libraries (libxkbcommon-x11 among them) strndup() names that are
+# not NUL-terminated, which is allowed; ASan's strict string checks read
+# such a name up to a NUL that is not there and report an overflow inside
+# the toolkit's start-up. Every other check stays on.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
+
+# Starts PROGRAM with its output in LOG, waits for its window, runs the
+# optional BEFORE-START command on the idle window, and presses Start so
+# that the program records the private audio server's tone.
+# Sets app_pid, wid (the window's X id) and wx, wy (its place on the screen).
+#
+# Usage: e2e_start_recording PROGRAM LOG [BEFORE-START...]
+e2e_start_recording() {
+    local program=$1 log=$2
+    shift 2
+
+    "$program" >"$log" 2>&1 &
+    app_pid=$!
+
+    wid=$(timeout 20 xdotool search --sync --name '^Testing Soundcard FFT etc$' | head -n 1) ||
+        fail "the window did not appear"
+    # Let the window map and settle before clicking into it.
+    sleep 1
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$wid")" # sets X and Y
+    wx=$X wy=$Y
+
+    if [ $# -gt 0 ]; then
+        "$@"
+    fi
+
+    # The server's default source, first in DeviceBox, is silent: choose the
+    # monitor of the sink that plays the tone, by the name the list shows.
+    # DeviceBox is 249 x 24 at (424, 528); its text can be typed.
+    xdotool mousemove --window "$wid" 500 540 click 1 key ctrl+a
+    xdotool type --delay 20 "$SFFT_TONE_SOURCE_DESC"
+    xdotool key Return
+
+    # Start is 169 x 30 at (248, 520) in the client area.
+    xdotool mousemove --window "$wid" 332 535 click 1
+}
+
+# Waits up to SECONDS for PID to end; fails (returns 1) if it is still there.
+# Usage: e2e_wait_gone PID SECONDS
+e2e_wait_gone() {
+    local i
+    for i in $(seq $(($2 * 10))); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Prints every sanitizer report in LOG; returns 1 if there is one.
+# Usage: e2e_sanitizer_reports LOG
+e2e_sanitizer_reports() {
+    ! grep -E -A 20 '(Address|Leak|UndefinedBehavior|Thread|Memory)Sanitizer|runtime error: ' "$1"
+}
