@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Drives the real program under Xvfb against the private PulseAudio server
-# that with-pulse-server.sh started (its tone in SFFT_TONE_HZ, its PID in
-# SFFT_PULSE_PID).
+# Drives the real program under Xvfb against the private sound server that
+# with-pulse-server.sh or with-pipewire-server.sh started (its tone in
+# SFFT_TONE_HZ, the PID its clients talk to in SFFT_PULSE_PID).
 #
 # Scenarios:
-#   tone         press Start, let blocks pass, check from a screenshot that the
-#                spectrum's peak and the waterfall's brightest column stand at
-#                the tone, then close the window politely and see it end.
-#   server-gone  press Start, kill the audio server while recording, check that
-#                the "stopped recording" box comes up, dismiss it, and see the
+#   tone         choose the tone sink's monitor, press Start, let blocks pass,
+#                check from a screenshot that the spectrum's peak and the
+#                waterfall's brightest column stand at the tone, then close the
+#                window politely and see it end.
+#   server-killed, server-frozen, source-removed
+#                press Start, then kill the server, freeze it (SIGSTOP), or
+#                unload the sink whose monitor is recorded; check that the
+#                "stopped recording" box comes up, dismiss it, and see the
 #                window still close.
+#   frozen-start freeze the server, then start the program: its window or its
+#                "no input" box must come up within 3 s, and closing it must
+#                end the program.
 #   cpu          choose the size SFFT_CPU_POINTS (1024), press Start (and Pause
 #                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
 #                over SFFT_CPU_SECONDS (5) of wall time; fail above
@@ -73,7 +79,9 @@ choose_size() { # points
 
 before_start=()
 [ "$scenario" = cpu ] && before_start=(choose_size "${SFFT_CPU_POINTS:-1024}")
-e2e_start_recording "$program" "$work/app.log" "${before_start[@]}" # sets app_pid, wid, wx, wy
+if [ "$scenario" != frozen-start ]; then
+    e2e_start_recording "$program" "$work/app.log" "${before_start[@]}" # sets app_pid, wid, wx, wy
+fi
 
 wait_gone() { # pid seconds
     for _ in $(seq $(($2 * 10))); do
@@ -95,14 +103,18 @@ tone)
     wait "$app_pid" || fail "the program ended with status $?"
     app_pid=""
     ;;
-server-gone)
+server-killed | server-frozen | source-removed)
     sleep 3
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-    kill -KILL "$SFFT_PULSE_PID"
+    case $scenario in
+    server-killed) kill -KILL "$SFFT_PULSE_PID" ;;
+    server-frozen) kill -STOP "$SFFT_PULSE_PID" ;; # the server script resumes it on exit
+    source-removed) pactl unload-module "$SFFT_TONE_MODULE" ;;
+    esac
     # The wait gives up one block plus 2 s after the last block.
     box=$(timeout 15 xdotool search --sync --name '^Woops$' | head -n 1) ||
-        fail "no message box after the audio server went away"
-    import -window root "$out/server-gone.png"
+        fail "no message box after the fault"
+    import -window root "$out/$scenario.png"
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended instead of reporting"
     "$close_window" "$box"
     for _ in $(seq 50); do
@@ -113,6 +125,31 @@ server-gone)
     wait_gone "$app_pid" 10 || fail "the window did not close after the report"
     wait "$app_pid" || fail "the program ended with status $?"
     app_pid=""
+    ;;
+frozen-start)
+    kill -STOP "$SFFT_PULSE_PID" # the server script resumes it on exit
+    started=$(date +%s%N)
+    "$program" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    # A frozen server counts as no input at all: the "Ack!" box, no window.
+    box=$(timeout 10 xdotool search --sync --onlyvisible \
+        --name '^(Ack!|Testing Soundcard FFT etc)$' | head -n 1) ||
+        fail "neither the window nor the message box came up"
+    shown_ms=$((($(date +%s%N) - started) / 1000000))
+    echo "frozen-start: shown after $shown_ms ms"
+    [ "$shown_ms" -le 3000 ] || fail "it took $shown_ms ms to come up (limit 3000)"
+    sleep 1 # let it settle before reading it or answering it
+    import -window root "$out/$scenario.png"
+    # Return answers the box (OK) and the window has no default button; a
+    # window-manager close then ends the program either way.
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null && "$close_window" "$box" 2>/dev/null
+    wait_gone "$app_pid" 10 || fail "the program did not end after it was closed"
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -le 1 ] || fail "the program ended with status $status"
     ;;
 cpu)
     sleep 2 # past the first block and the window's first repaints
