@@ -1,28 +1,24 @@
 // Measures the wake-up of the block wait: the time from the device side
 // marking the queued header done to WaitBlock returning, over many blocks,
-// with the scripted device thread or with a real backend. Real time cannot
-// be hurried, so this is a plain program rather than a benchmark:
+// with the scripted device thread or with a real backend. The device side
+// stamps the header (its `reserved` field) as it marks it done. Real time
+// cannot be hurried, so this is a plain program rather than a benchmark:
 //
 //   build/bench/measure-wake scripted [blocks]
+//   bash tests/capture/with-pulse-server.sh build/bench/measure-wake pulse [blocks]
 //   bash tests/capture/with-pulse-server.sh build/bench/measure-wake portaudio [blocks]
-//
-// A watcher thread spins on the header's done bit to stamp the moment it is
-// set; the waiting thread stamps its return. The watcher costs one core for
-// the run, which only makes the figures pessimistic.
 #include "capture/block_protocol.h"
 #include "capture/device_setup.h"
 #include "capture/portaudio_wave_in.h"
+#include "capture/pulse_wave_in.h"
 #include "capture/scripted_wave_in.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -52,52 +48,6 @@ class ExitingAlerts final : public UserAlerts {
     void EndProgram(ExitStatus) override { std::exit(1); }
 };
 
-inline void SpinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Stamps the moment the done bit of round `armed` appears.
-class DoneWatcher {
-  public:
-    explicit DoneWatcher(const WAVEHDR& header) : header_(header), thread_([this] { Watch(); }) {}
-    ~DoneWatcher() {
-        quit_ = true;
-        thread_.join();
-    }
-
-    void Arm(int round) { armed_.store(round, std::memory_order_release); }
-
-    // The stamp of `round`, once the watcher has taken it.
-    Clock::time_point StampOf(int round) const {
-        while (seen_.load(std::memory_order_acquire) != round) {
-            std::this_thread::yield();
-        }
-        return stamp_;
-    }
-
-  private:
-    void Watch() {
-        while (!quit_.load(std::memory_order_relaxed)) {
-            const int round = armed_.load(std::memory_order_acquire);
-            if (round != seen_.load(std::memory_order_relaxed) &&
-                (header_.dwFlags.load(std::memory_order_acquire) & WHDR_DONE) != 0) {
-                stamp_ = Clock::now();
-                seen_.store(round, std::memory_order_release);
-            }
-            SpinPause();
-        }
-    }
-
-    const WAVEHDR& header_;
-    std::atomic<int> armed_{0};
-    std::atomic<int> seen_{0};
-    std::atomic<bool> quit_{false};
-    Clock::time_point stamp_;
-    std::thread thread_;
-};
-
 double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
@@ -114,52 +64,61 @@ void Measure(const char* name, WaveIn& backend, std::int32_t points, int blocks)
     if (!OpenInputDevice(c)) {
         std::exit(1);
     }
+    const auto now = [] { return Clock::now().time_since_epoch() / std::chrono::nanoseconds(1); };
     std::vector<double> delaysMs;
-    int watcherLate = 0;
-    {
-        DoneWatcher watcher(state->WaveHdr);
-        // The first blocks come while the stream settles; leave them out.
-        constexpr int kWarmUp = 20;
-        for (int round = 1; round <= blocks + kWarmUp; ++round) {
-            QueueBlock(c);
-            watcher.Arm(round);
-            WaitBlock(c);
-            const auto returned = Clock::now();
-            const auto done = watcher.StampOf(round);
-            ReleaseBlock(c);
-            if (round <= kWarmUp) {
-                continue;
-            }
-            if (done > returned) {
-                ++watcherLate; // the watcher was descheduled: no honest figure
-                continue;
-            }
-            delaysMs.push_back(std::chrono::duration<double, std::milli>(returned - done).count());
+    int doneBeforeTheWait = 0; // filled at once from what the device already held
+    // The first blocks come while the stream settles; leave them out.
+    constexpr int kWarmUp = 20;
+    for (int round = 1; round <= blocks + kWarmUp; ++round) {
+        QueueBlock(c);
+        const auto waitFrom = now();
+        WaitBlock(c);
+        const auto returned = now();
+        const auto marked = static_cast<std::int64_t>(state->WaveHdr.reserved);
+        ReleaseBlock(c);
+        if (round <= kWarmUp) {
+            continue;
+        }
+        if (marked < waitFrom) {
+            ++doneBeforeTheWait;
+        } else {
+            delaysMs.push_back(static_cast<double>(returned - marked) / 1e6);
         }
     }
     CloseInputDevice(c);
-    std::printf("%-10s N=%-6d blocks=%-5zu median %.3f ms  p99 %.3f ms  max %.3f ms"
-                "  (watcher late %d)\n",
+    if (delaysMs.empty()) {
+        std::printf("%-10s N=%-6d every block was done before the wait\n", name, points);
+        return;
+    }
+    std::printf("%-10s N=%-6d woken %-5zu median %.3f ms  p99 %.3f ms  max %.3f ms"
+                "  (done before the wait: %d)\n",
                 name, points, delaysMs.size(), Percentile(delaysMs, 0.5),
-                Percentile(delaysMs, 0.99), Percentile(delaysMs, 1.0), watcherLate);
+                Percentile(delaysMs, 0.99), Percentile(delaysMs, 1.0), doneBeforeTheWait);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string which = argc > 1 ? argv[1] : "scripted";
-    const int blocks = argc > 2 ? std::atoi(argv[2]) : 1200;
+    const int blocks = std::max(argc > 2 ? std::atoi(argv[2]) : 1200, 1);
     constexpr std::int32_t kPoints = 64; // the most wake-ups per second
     if (which == "scripted") {
         DeviceScript script;
         script.devices = {{"scripted"}};
         ScriptedWaveIn backend(script);
         Measure("scripted", backend, kPoints, blocks);
+    } else if (which == "pulse") {
+        const auto backend = PulseWaveIn::Connect(PulseWaveIn::kConnectBound, nullptr);
+        if (!backend) {
+            std::fprintf(stderr, "no sound server answered\n");
+            return 1;
+        }
+        Measure("pulse", *backend, kPoints, blocks);
     } else if (which == "portaudio") {
         PortAudioWaveIn backend;
         Measure("portaudio", backend, kPoints, blocks);
     } else {
-        std::fprintf(stderr, "usage: measure-wake scripted|portaudio [blocks]\n");
+        std::fprintf(stderr, "usage: measure-wake scripted|pulse|portaudio [blocks]\n");
         return 2;
     }
 }

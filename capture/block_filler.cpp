@@ -3,6 +3,7 @@
 #include "capture/header_done.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -113,6 +114,8 @@ void BlockFiller::CompleteLocked() {
     WAVEHDR* header = queued_;
     queued_ = nullptr;
     header->dwBytesRecorded = static_cast<std::uint32_t>(filled_ * sizeof(std::int16_t));
+    header->reserved = static_cast<std::uintptr_t>(
+        std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1));
     // The last touch of the header: from here on it belongs to the waiter.
     MarkHeaderDone(*header);
 }

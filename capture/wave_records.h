@@ -55,6 +55,8 @@ struct WAVEHDR {
     std::atomic<std::uint32_t> dwFlags{0};
     std::uint32_t dwLoops = 0;
     WAVEHDR* lpNext = nullptr;
+    // Left to the device side: when it marked the header done, on the steady
+    // clock in nanoseconds. Only measurements read it.
     std::uintptr_t reserved = 0;
 };
 
