@@ -34,21 +34,46 @@ wait_for_server() { # name: until pactl gets an answer, at most 10 s
     return 1
 }
 
+# Runs pactl with the given arguments and prints its output; retried for up
+# to 5 s, as a server just started may refuse requests until its session
+# manager has caught up (PipeWire's default source lives in WirePlumber's
+# metadata, for one).
+pactl_settled() {
+    local out
+    for _ in $(seq 50); do
+        if out=$(pactl "$@" 2>"$work/pactl.err"); then
+            [ -z "$out" ] || printf '%s\n' "$out"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "pactl $*: $(cat "$work/pactl.err")" >&2
+    return 1
+}
+
 # Loads the two null sinks at the analyser's own format (so that PulseAudio
 # need not convert) and sets tone_module to the tone sink's module, which a
 # test unloads to pull the source away. Each server loads the microphone in
 # its own way and sets mic_module.
 load_test_sinks() {
-    tone_module=$(pactl load-module module-null-sink sink_name=tone format=s16le rate=8000 \
-        channels=1 "sink_properties=\"device.description='$tone_desc'\"")
-    pactl load-module module-null-sink sink_name=quiet format=s16le rate=8000 channels=1 \
+    tone_module=$(pactl_settled load-module module-null-sink sink_name=tone format=s16le \
+        rate=8000 channels=1 "sink_properties=\"device.description='$tone_desc'\"")
+    pactl_settled load-module module-null-sink sink_name=quiet format=s16le rate=8000 channels=1 \
         "sink_properties=\"device.description='$quiet_desc'\"" >/dev/null
 }
 
 # A newly loaded source that is not a monitor becomes the default: the
 # quiet monitor is made the default after all are loaded.
 make_quiet_the_default() {
-    pactl set-default-source quiet.monitor
+    for _ in $(seq 50); do
+        if pactl set-default-source quiet.monitor 2>/dev/null &&
+            [ "$(pactl get-default-source 2>/dev/null)" = quiet.monitor ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "quiet.monitor did not become the default source" >&2
+    return 1
 }
 
 # Plays the tone from a generated one-second loop (a whole number of

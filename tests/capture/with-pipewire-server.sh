@@ -71,11 +71,11 @@ pulse_pid=$!
 wait_for_server PipeWire
 
 load_test_sinks
-mic_module=$(pactl load-module module-null-sink sink_name=mic media.class=Audio/Source/Virtual \
-    "sink_properties=\"device.description='$mic_desc'\"")
+mic_module=$(pactl_settled load-module module-null-sink sink_name=mic \
+    media.class=Audio/Source/Virtual "sink_properties=\"device.description='$mic_desc'\"")
 make_quiet_the_default
 play_tone_with_pacat
-# WirePlumber's stand-in sink (and its monitor) goes once real sinks exist;
+# pipewire-pulse's stand-in sink, auto_null, goes once real sinks exist;
 # the tests expect only their own sources.
 for _ in $(seq 50); do
     pactl list short sources | grep -q auto_null || break

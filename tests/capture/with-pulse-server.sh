@@ -55,8 +55,8 @@ server_pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
 wait_for_server PulseAudio
 
 load_test_sinks
-mic_module=$(pactl load-module module-null-source source_name=mic format=s16le rate=8000 \
-    channels=1 "description='$mic_desc'")
+mic_module=$(pactl_settled load-module module-null-source source_name=mic format=s16le \
+    rate=8000 channels=1 "description='$mic_desc'")
 pactl load-module module-sine sink=tone frequency="$tone_hz" >/dev/null
 make_quiet_the_default
 keep_tone_sink_at_low_latency
