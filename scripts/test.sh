@@ -37,7 +37,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build -j "$jobs"
 run_suite "tests" build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_SANITIZE=ON -DSFFT_BUILD_BENCH=OFF -DSFFT_E2E_TESTS=OFF >/dev/null
+# With the end-to-end tests: the real program under Xvfb, random hands on
+# its window included, must leave no sanitizer report.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSFFT_SANITIZE=ON -DSFFT_BUILD_BENCH=OFF -DSFFT_E2E_TESTS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 run_suite "tests under ASan+UBSan" build-asan
 

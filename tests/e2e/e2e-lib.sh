@@ -11,6 +11,16 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
 
+# Third-party leaks that a sanitizer build reports are listed, each with its
+# reason, in the suppressions file; it applies whoever runs the test.
+case ${LSAN_OPTIONS:-} in
+*suppressions=*) ;;
+*)
+    LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    export LSAN_OPTIONS
+    ;;
+esac
+
 # Starts PROGRAM with its output in LOG, waits for its window, runs the
 # optional BEFORE-START command on the idle window, and presses Start so
 # that the program records the private audio server's tone.

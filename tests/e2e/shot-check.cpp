@@ -23,6 +23,21 @@ int ExpectedColumn(double bin, int halfN, int width) {
     return static_cast<int>(std::lround(bin * (width - 1) / halfN));
 }
 
+// The middle of the run of equal values around column `at`. At small sizes
+// a bin is many pixels wide: the peak's box and its waterfall mark are flat
+// across the bin, centred on it.
+template <typename T> int MiddleOfRun(const std::vector<T>& values, int at) {
+    int left = at;
+    int right = at;
+    while (left > 0 && values[left - 1] == values[at]) {
+        --left;
+    }
+    while (right + 1 < static_cast<int>(values.size()) && values[right + 1] == values[at]) {
+        ++right;
+    }
+    return (left + right) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -58,13 +73,17 @@ int main(int argc, char** argv) {
             peakColumn = x;
         }
     }
+    if (peakColumn >= 0) {
+        peakColumn = MiddleOfRun(tops, peakColumn);
+    }
 
     // Waterfall: the column with the most light summed over all rows.
     int brightColumn = -1;
     long brightest = -1;
     long total = 0;
+    std::vector<long> sums(kWfallW, 0);
     for (int x = 0; x < kWfallW; ++x) {
-        long sum = 0;
+        long& sum = sums[x];
         for (int y = 0; y < kWfallH; ++y) {
             const QRgb p = shot.pixel(wx + kWfallX + x, wy + kWfallY + y);
             sum += qRed(p) + qGreen(p) + qBlue(p);
@@ -75,6 +94,7 @@ int main(int argc, char** argv) {
             brightColumn = x;
         }
     }
+    brightColumn = MiddleOfRun(sums, brightColumn);
 
     const int wantPeak = ExpectedColumn(bin, n / 2, kDisplayW);
     const int wantBright = ExpectedColumn(bin, n / 2, kWfallW);

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# A long recording: the real program under Xvfb records a private PulseAudio
+# server's tone at N = 64 (125 passes a second, the most work per second of
+# audio for the run loop and the window) for an hour, or for MINUTES.
+# Every minute it logs the program's resident memory (VmRSS) and CPU time
+# (user + system, all threads). At the end a screenshot must show the tone
+# at its place, and a window-manager close must end the program at once.
+#
+# Prints a table and a verdict: resident memory grows by less than 1 MB from
+# the first minute's sample to the end, every minute's CPU time lies within
+# half and twice the median minute's (no stall, no runaway), the tone is
+# there, the program ends within 1 s of the close with status 0.
+#
+# Not part of the test suite: it takes an hour by default.
+#
+# Usage: bench/soak-run.sh [MINUTES [PROGRAM]]
+#   MINUTES  how long to record (60)
+#   PROGRAM  the program to run (build/ui/soundcard-fft); shot-check and
+#            close-window are taken from the same build's tests/e2e/.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+minutes=${1:-60}
+[ "$minutes" -ge 1 ] 2>/dev/null || { echo "MINUTES must be a whole number from 1 up" >&2; exit 2; }
+program=$(realpath "${2:-$root/build/ui/soundcard-fft}")
+build=$(dirname "$(dirname "$program")")
+shot_check=$build/tests/e2e/shot-check
+close_window=$build/tests/e2e/close-window
+out=${SFFT_SOAK_OUT:-$build/soak}
+
+# The private audio server and its tone come first; this script then runs
+# again inside it.
+if [ -z "${SFFT_PULSE_PID:-}" ]; then
+    exec bash "$root/tests/capture/with-pulse-server.sh" bash "$0" "$minutes" "$program"
+fi
+
+for tool in "$program" "$shot_check" "$close_window"; do
+    [ -x "$tool" ] || { echo "missing $tool (build with the end-to-end tests on)" >&2; exit 2; }
+done
+mkdir -p "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-soak.XXXXXX")
+xvfb_pid="" app_pid=""
+
+cleanup() {
+    local rc=$?
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
+    if [ "$rc" -ne 0 ] && [ -f "$work/app.log" ]; then
+        echo "--- program output (last lines) ---" >&2
+        tail -n 30 "$work/app.log" >&2 || true
+    fi
+    rm -rf "$work"
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "$out/soak-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+source "$root/tests/e2e/e2e-lib.sh"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
+
+# "64" is the first row of FFTSize (rows 12 pixels from y = 121); Start
+# reads the size from the list.
+select_64() { xdotool mousemove --window "$wid" 590 127 click 1; }
+
+e2e_start_recording "$program" "$work/app.log" select_64 # sets app_pid, wid, wx, wy
+
+ticks=$(getconf CLK_TCK)
+seconds() { awk -v t="$1" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz }'; } # ticks to s
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status"; }
+cpu_ticks() { # utime + stime: fields 14 and 15, counted after the ")" that ends the name
+    sed -E 's/.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'
+}
+
+rss=() cpu=()
+sample() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    if xdotool search --name '^(Woops|Ack!)$' >/dev/null 2>&1; then
+        fail "a message box came up while recording"
+    fi
+    rss+=("$(rss_kb)")
+    cpu+=("$(cpu_ticks)")
+}
+
+echo "soak: recording at N = 64 for $minutes min; program $program"
+started=$(date +%s)
+sample # minute 0: just after Start
+for ((m = 1; m <= minutes; m++)); do
+    wait_s=$((started + 60 * m - $(date +%s)))
+    [ "$wait_s" -gt 0 ] && sleep "$wait_s"
+    sample
+    printf 'minute %3d: VmRSS %7d kB, CPU %8s s\n' "$m" "${rss[m]}" "$(seconds "${cpu[m]}")"
+done
+
+import -window root "$out/soak.png"
+tone_ok=1
+"$shot_check" "$out/soak.png" "$wx" "$wy" "$SFFT_TONE_HZ" 64 || tone_ok=0
+
+close_started=$(date +%s%N)
+"$close_window" "$wid"
+ended_ok=1
+e2e_wait_gone "$app_pid" 3 || ended_ok=0
+close_ms=$((($(date +%s%N) - close_started) / 1000000))
+status=0
+if [ "$ended_ok" -eq 1 ]; then
+    wait "$app_pid" || status=$?
+    app_pid=""
+fi
+
+# The table.
+echo
+printf '%6s %10s %12s %10s %12s\n' minute "VmRSS kB" "since min 1" "CPU s" "CPU s/min"
+for ((m = 0; m <= minutes; m++)); do
+    per_minute=-
+    if [ "$m" -gt 0 ]; then
+        per_minute=$(seconds $((cpu[m] - cpu[m - 1])))
+    fi
+    printf '%6d %10d %12d %10s %12s\n' "$m" "${rss[m]}" $((rss[m] - rss[1])) \
+        "$(seconds "${cpu[m]}")" "$per_minute"
+done
+
+# The verdict.
+verdict=PASS
+rss_growth=$((rss[minutes] - rss[1]))
+echo
+if [ "$rss_growth" -lt 1024 ]; then
+    echo "memory: VmRSS grew by $rss_growth kB from minute 1 to minute $minutes (< 1024): ok"
+else
+    echo "memory: VmRSS grew by $rss_growth kB from minute 1 to minute $minutes (>= 1024): FAIL"
+    verdict=FAIL
+fi
+increments=()
+for ((m = 1; m <= minutes; m++)); do
+    increments+=($((cpu[m] - cpu[m - 1])))
+done
+median=$(printf '%s\n' "${increments[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+steady=1
+for inc in "${increments[@]}"; do
+    if [ "$median" -le 0 ] || [ $((2 * inc)) -lt "$median" ] || [ "$inc" -gt $((2 * median)) ]; then
+        steady=0
+    fi
+done
+median_s=$(seconds "$median")
+if [ "$steady" -eq 1 ]; then
+    echo "CPU: every minute within half and twice the median of $median_s s: ok"
+else
+    echo "CPU: a minute outside half and twice the median of $median_s s: FAIL"
+    verdict=FAIL
+fi
+if [ "$tone_ok" -eq 1 ]; then
+    echo "tone: at its place after $minutes min: ok"
+else
+    echo "tone: not at its place after $minutes min (see $out/soak.png): FAIL"
+    verdict=FAIL
+fi
+if [ "$ended_ok" -eq 1 ] && [ "$status" -eq 0 ]; then
+    echo "close: the program ended $close_ms ms after the close, status 0: ok"
+elif [ "$ended_ok" -eq 1 ]; then
+    echo "close: the program ended $close_ms ms after the close, with status $status: FAIL"
+    verdict=FAIL
+else
+    echo "close: the program was still running 3 s after the close: FAIL"
+    verdict=FAIL
+fi
+if [ "$ended_ok" -eq 1 ] && [ "$close_ms" -ge 1000 ]; then
+    echo "close: not at once (>= 1000 ms): FAIL"
+    verdict=FAIL
+fi
+echo "verdict: $verdict"
+[ "$verdict" = PASS ]
