@@ -552,4 +552,10 @@ wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 e2e_sanitizer_reports "$work/app.log" || fail "the sanitizers reported the faults above"
+# The toolkit's complaints about painting and widgets are faults a person at
+# the window would never see.
+if grep -E '^(QWidget|QPainter|QObject|QBackingStore|QImage)[A-Za-z]*::|Recursive repaint' \
+    "$work/app.log"; then
+    fail "the toolkit warned about the program's use of it (above)"
+fi
 echo "PASS: random hands, seed $seed"
