@@ -6,10 +6,12 @@
 # (user + system, all threads). At the end a screenshot must show the tone
 # at its place, and a window-manager close must end the program at once.
 #
-# Prints a table and a verdict: resident memory grows by less than 1 MB from
-# the first minute's sample to the end, every minute's CPU time lies within
-# half and twice the median minute's (no stall, no runaway), the tone is
-# there, the program ends within 1 s of the close with status 0.
+# Prints a table and a verdict: the program's resident memory grows by less
+# than 1 MB from the first minute's sample to the end (VmRSS less the pages
+# of the sound server's shared buffer pool; both are shown), every minute's
+# CPU time lies within half and twice the median minute's (no stall, no
+# runaway), the tone is there, and the program ends within 1 s of the close
+# with status 0.
 #
 # Not part of the test suite: it takes an hour by default.
 #
@@ -83,18 +85,24 @@ e2e_start_recording "$program" "$work/app.log" select_64 # sets app_pid, wid, wx
 
 ticks=$(getconf CLK_TCK)
 seconds() { awk -v t="$1" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz }'; } # ticks to s
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status"; }
+status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$app_pid/status"; }
 cpu_ticks() { # utime + stime: fields 14 and 15, counted after the ")" that ends the name
     sed -E 's/.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'
 }
 
-rss=() cpu=()
+# VmRSS is the sum of the program's private pages (RssAnon: heap, stacks),
+# its mapped files (RssFile) and shared memory (RssShmem: above all the
+# buffer pool that the sound server shares with libpulse for the audio).
+rss=() anon=() file=() shmem=() cpu=()
 sample() {
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
     if xdotool search --name '^(Woops|Ack!)$' >/dev/null 2>&1; then
         fail "a message box came up while recording"
     fi
-    rss+=("$(rss_kb)")
+    rss+=("$(status_kb VmRSS)")
+    anon+=("$(status_kb RssAnon)")
+    file+=("$(status_kb RssFile)")
+    shmem+=("$(status_kb RssShmem)")
     cpu+=("$(cpu_ticks)")
 }
 
@@ -105,7 +113,8 @@ for ((m = 1; m <= minutes; m++)); do
     wait_s=$((started + 60 * m - $(date +%s)))
     [ "$wait_s" -gt 0 ] && sleep "$wait_s"
     sample
-    printf 'minute %3d: VmRSS %7d kB, CPU %8s s\n' "$m" "${rss[m]}" "$(seconds "${cpu[m]}")"
+    printf 'minute %3d: VmRSS %7d kB (anon %d, shmem %d), CPU %8s s\n' "$m" "${rss[m]}" \
+        "${anon[m]}" "${shmem[m]}" "$(seconds "${cpu[m]}")"
 done
 
 import -window root "$out/soak.png"
@@ -125,24 +134,35 @@ fi
 
 # The table.
 echo
-printf '%6s %10s %12s %10s %12s\n' minute "VmRSS kB" "since min 1" "CPU s" "CPU s/min"
+printf '%6s %9s %11s %9s %9s %9s %9s %10s\n' minute "VmRSS kB" "since min 1" "anon kB" \
+    "file kB" "shmem kB" "CPU s" "CPU s/min"
 for ((m = 0; m <= minutes; m++)); do
     per_minute=-
     if [ "$m" -gt 0 ]; then
         per_minute=$(seconds $((cpu[m] - cpu[m - 1])))
     fi
-    printf '%6d %10d %12d %10s %12s\n' "$m" "${rss[m]}" $((rss[m] - rss[1])) \
-        "$(seconds "${cpu[m]}")" "$per_minute"
+    printf '%6d %9d %11d %9d %9d %9d %9s %10s\n' "$m" "${rss[m]}" $((rss[m] - rss[1])) \
+        "${anon[m]}" "${file[m]}" "${shmem[m]}" "$(seconds "${cpu[m]}")" "$per_minute"
 done
 
 # The verdict.
 verdict=PASS
+# The shared pool's pages count in VmRSS as the program first reads each
+# one; they belong to the sound server (which holds them anyway), and how
+# many get touched depends on how far the server runs ahead of the reader.
+# So the limit applies to the program's own memory, VmRSS less RssShmem,
+# and the whole VmRSS is shown beside it.
 rss_growth=$((rss[minutes] - rss[1]))
+shmem_growth=$((shmem[minutes] - shmem[1]))
+own_growth=$((rss_growth - shmem_growth))
 echo
-if [ "$rss_growth" -lt 1024 ]; then
-    echo "memory: VmRSS grew by $rss_growth kB from minute 1 to minute $minutes (< 1024): ok"
+echo "memory: VmRSS grew by $rss_growth kB from minute 1 to minute $minutes: private" \
+    "$((anon[minutes] - anon[1])) kB, files $((file[minutes] - file[1])) kB, the sound" \
+    "server's shared pool $shmem_growth kB"
+if [ "$own_growth" -lt 1024 ]; then
+    echo "memory: the program's own (VmRSS less the shared pool) grew by $own_growth kB (< 1024): ok"
 else
-    echo "memory: VmRSS grew by $rss_growth kB from minute 1 to minute $minutes (>= 1024): FAIL"
+    echo "memory: the program's own (VmRSS less the shared pool) grew by $own_growth kB (>= 1024): FAIL"
     verdict=FAIL
 fi
 increments=()

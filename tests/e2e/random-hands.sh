@@ -6,14 +6,16 @@
 # the waterfall, both scroll bars by arrows, page clicks and thumb drags,
 # Pause and Cont. in a random rhythm (several clicks within one pass too),
 # mouse moves, presses and drags of every button over both pictures, and
-# keyboard focus moves with keys.
+# keyboard focus moves with keys; a few of them, and the device list, before
+# Start.
 #
 # Then the window is put back to a state that draws the tone (size 1024,
 # spectrum mode, running, gain and threshold at their design positions,
 # the first colour map), the waterfall is cleared, and a screenshot must
-# show the tone at its place. Finally a window-manager close must end the
-# program within 3 s with status 0, and its output must hold no sanitizer
-# report.
+# show the tone at its place. Finally a window-manager close (while running
+# or, by the seed's choice, while paused) must end the program within 3 s
+# with status 0, and its output must hold no sanitizer report and no warning
+# of the toolkit's about painting or widgets.
 #
 # The seed is printed; SFFT_SEED=<n> replays the same actions (the program's
 # own timing still varies). SFFT_HANDS_SECONDS sets how long the hands work
@@ -544,7 +546,16 @@ for attempt in 1 2 3 4 5; do
 done
 [ "$checked" -eq 1 ] || fail "the tone is not where it should be after the random actions"
 
-# A window-manager close ends the program at once, with status 0.
+# A window-manager close ends the program at once, with status 0: from the
+# run loop's pump, or (by the seed's choice) from the Pause handler's.
+roll 2
+if [ "$r" -eq 0 ]; then
+    note "close while paused"
+    press_pause
+    sleep 1
+else
+    note "close while running"
+fi
 "$close_window" "$wid"
 e2e_wait_gone "$app_pid" 3 || fail "the program did not end within 3 s of the window's close"
 status=0
@@ -552,4 +563,10 @@ wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 e2e_sanitizer_reports "$work/app.log" || fail "the sanitizers reported the faults above"
+# The toolkit's complaints about painting and widgets are faults a person at
+# the window would never see.
+if grep -E '^(QWidget|QPainter|QObject|QBackingStore|QImage)[A-Za-z]*::|Recursive repaint' \
+    "$work/app.log"; then
+    fail "the toolkit warned about the program's use of it (above)"
+fi
 echo "PASS: random hands, seed $seed"
