@@ -64,18 +64,7 @@ fail() {
 }
 
 source "$root/tests/e2e/e2e-lib.sh"
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
+e2e_start_xvfb "$work"
 
 # "64" is the first row of FFTSize (rows 12 pixels from y = 121); Start
 # reads the size from the list.

@@ -1,7 +1,7 @@
 # Steps that every end-to-end script shares; source it.
 #
-# The caller provides `fail MESSAGE` (report and exit) and has DISPLAY set
-# to the private X server.
+# The caller provides `fail MESSAGE` (report and exit), and starts the
+# private X server with e2e_start_xvfb before the other steps.
 
 # X client libraries (libxkbcommon-x11 among them) strndup() names that are
 # not NUL-terminated, which is allowed; ASan's strict string checks read
@@ -20,6 +20,26 @@ case ${LSAN_OPTIONS:-} in
     export LSAN_OPTIONS
     ;;
 esac
+
+# Starts a private X server on a free display number and points DISPLAY at
+# it, with the window's fonts and sizes at exactly 96 dpi. Sets xvfb_pid;
+# the caller stops it.
+# Usage: e2e_start_xvfb WORK-DIR
+e2e_start_xvfb() {
+    local work=$1
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    local i
+    for i in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
+}
 
 # Starts PROGRAM with its output in LOG, waits for its window, runs the
 # optional BEFORE-START command on the idle window, and presses Start so

@@ -57,6 +57,7 @@ fail() {
 }
 
 source "$(dirname "$0")/e2e-lib.sh"
+e2e_start_xvfb "$work"
 
 seed=${SFFT_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 hands_seconds=${SFFT_HANDS_SECONDS:-60}
@@ -481,17 +482,6 @@ before_start() {
 }
 
 # ---------------------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
 
 e2e_start_recording "$program" "$work/app.log" before_start # sets app_pid, wid, wx, wy
 started=$SECONDS

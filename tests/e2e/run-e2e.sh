@@ -49,20 +49,8 @@ fail() {
     exit 1
 }
 
-# A private X server on a free display number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
-
 source "$(dirname "$0")/e2e-lib.sh"
+e2e_start_xvfb "$work"
 
 # FFTSize's items are 64 .. 65536 from the top; it is 49 x 147 at (576, 120).
 choose_size() { # points
