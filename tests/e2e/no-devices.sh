@@ -22,7 +22,7 @@ fi
 
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-no-devices.XXXXXX")
-xvfb_pid="" app_pid=""
+xvfb_pid="" app_pid="" display=""
 
 cleanup() {
     local rc=$?
@@ -44,16 +44,9 @@ fail() {
     exit 1
 }
 
-# A private X server on a free display number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-display=":$(head -n 1 "$work/display")"
+source "$(dirname "$0")/e2e-lib.sh"
+e2e_start_xvfb "$work"
+display=$DISPLAY # handed to the program as Qt's -display option
 
 # An empty audio world: nothing to connect to, and nothing started on demand.
 mkdir -p "$work/home"
