@@ -1,7 +1,8 @@
 // The wave-input operations the capture code calls, as one abstract backend.
 //
-// The program creates exactly one backend (PortAudioWaveIn) and hands it to
-// the capture procedures; tests hand them a ScriptedWaveIn instead. Every
+// The program creates exactly one backend (ChooseWaveIn picks PulseWaveIn,
+// PortAudioWaveIn or NoWaveIn) and hands it to the capture procedures; tests
+// hand them a ScriptedWaveIn instead. Every
 // operation is called from the window's thread only; the device side of a
 // backend runs on threads of its own and meets the caller only through the
 // queued header (see BlockFiller).
