@@ -23,20 +23,26 @@ int ExpectedColumn(double bin, int halfN, int width) {
     return static_cast<int>(std::lround(bin * (width - 1) / halfN));
 }
 
-// The middle of the run of equal values around column `at`. At small sizes
-// a bin is many pixels wide: the peak's box and its waterfall mark are flat
-// across the bin, centred on it.
-template <typename T> int MiddleOfRun(const std::vector<T>& values, int at) {
+// The middle of the run of values within `tolerance` of the one at column
+// `at`. At small sizes a bin is many pixels wide: the peak's box and its
+// waterfall mark are flat across the bin, centred on it.
+template <typename T> int MiddleOfRun(const std::vector<T>& values, int at, T tolerance = 0) {
+    const auto near = [&](int x) { return std::abs(values[x] - values[at]) <= tolerance; };
     int left = at;
     int right = at;
-    while (left > 0 && values[left - 1] == values[at]) {
+    while (left > 0 && near(left - 1)) {
         --left;
     }
-    while (right + 1 < static_cast<int>(values.size()) && values[right + 1] == values[at]) {
+    while (right + 1 < static_cast<int>(values.size()) && near(right + 1)) {
         ++right;
     }
     return (left + right) / 2;
 }
+
+// Light that two waterfall rows can add to a column: the row being drawn
+// when the shot was taken, at N = 64 over a hundred rows a second, and the
+// one it overwrites may differ from the rest across a plateau.
+constexpr long kTwoRowsOfLight = 2 * 3 * 255;
 
 } // namespace
 
@@ -94,7 +100,7 @@ int main(int argc, char** argv) {
             brightColumn = x;
         }
     }
-    brightColumn = MiddleOfRun(sums, brightColumn);
+    brightColumn = MiddleOfRun(sums, brightColumn, kTwoRowsOfLight);
 
     const int wantPeak = ExpectedColumn(bin, n / 2, kDisplayW);
     const int wantBright = ExpectedColumn(bin, n / 2, kWfallW);
