@@ -77,7 +77,18 @@ void BlockFiller::Stop() {
 
 void BlockFiller::Deliver(const std::int16_t* samples, std::size_t count) {
     std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || queued_ == nullptr || stopped_) {
+    if (!lock.owns_lock() || stopped_) {
+        return;
+    }
+    if (queued_ == nullptr) {
+        // Between two blocks. The rest of a fragment that the server hands
+        // over in pieces joins what its first piece left for the next block,
+        // as a driver's buffer would keep it; anything else arrives while
+        // nothing is queued, and is not recorded.
+        if (carryCount_ > 0 &&
+            std::chrono::steady_clock::now() - completedByChunk_ < kSameHandOver) {
+            KeepMoreLocked(samples, count);
+        }
         return;
     }
     const std::size_t n = std::min(count, capacity_ - filled_);
@@ -85,8 +96,19 @@ void BlockFiller::Deliver(const std::int16_t* samples, std::size_t count) {
     filled_ += n;
     if (filled_ == capacity_) {
         KeepForNextBlockLocked(samples == nullptr ? nullptr : samples + n, count - n);
+        completedByChunk_ = std::chrono::steady_clock::now();
         CompleteLocked();
     }
+}
+
+// Appends to what is kept, as far as the carry has room.
+void BlockFiller::KeepMoreLocked(const std::int16_t* samples, std::size_t count) {
+    std::copy_n(carry_.begin() + static_cast<std::ptrdiff_t>(carryBegin_), carryCount_,
+                carry_.begin());
+    carryBegin_ = 0;
+    const std::size_t n = std::min(count, carry_.size() - carryCount_);
+    CopyOrSilence(samples, n, carry_.data() + carryCount_);
+    carryCount_ += n;
 }
 
 // Called only as a chunk completes a block, when nothing is kept: a queueing

@@ -8,13 +8,14 @@
 // A block boundary may fall inside a chunk. Like a driver's own buffer, the
 // filler keeps the rest of that chunk (up to kCarryCapacity samples) and
 // starts the next queued block with it, so that a backend's chunk size never
-// costs samples. Everything that arrives while no header is queued at all is
-// dropped.
+// costs samples; further pieces of the same hand-over join it. Everything
+// else that arrives while no header is queued is dropped.
 #pragma once
 
 #include "capture/wave_records.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -37,6 +38,11 @@ class BlockFiller {
     // deliveries and queueings. It waits at most for one chunk's copy.
     void Stop();
 
+    // How soon after a chunk completed a block a further chunk still counts
+    // as part of the same hand-over: a sound server may hand one fragment
+    // over in several pieces within microseconds.
+    static constexpr std::chrono::milliseconds kSameHandOver{5};
+
     // The device's side. Never blocks: a chunk that arrives while the
     // window's thread is queueing or stopping is dropped. Null samples
     // stand for count samples of silence (input the device lost).
@@ -44,6 +50,7 @@ class BlockFiller {
 
   private:
     void KeepForNextBlockLocked(const std::int16_t* samples, std::size_t count);
+    void KeepMoreLocked(const std::int16_t* samples, std::size_t count);
     void TakeKeptLocked();
     void CompleteLocked();
 
@@ -53,10 +60,12 @@ class BlockFiller {
     std::size_t capacity_ = 0; // samples
     std::size_t filled_ = 0;
     bool stopped_ = false;
-    // The rest of the chunk that completed the last block: carryCount_
-    // samples from carryBegin_. Only ever non-empty while nothing is queued,
+    // The rest of the chunk that completed the last block, and of its hand-
+    // over: carryCount_ samples from carryBegin_. Only ever non-empty while nothing is queued,
     // or for the moment a queueing takes from it.
     std::array<std::int16_t, kCarryCapacity> carry_{};
     std::size_t carryBegin_ = 0;
     std::size_t carryCount_ = 0;
+    // When the last block was completed by a chunk.
+    std::chrono::steady_clock::time_point completedByChunk_;
 };

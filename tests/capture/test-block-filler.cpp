@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <ostream>
 #include <string>
@@ -162,24 +163,39 @@ TEST(BlockFiller, SilenceIsCarriedLikeSamples) {
     EXPECT_EQ(window.recorded, expected);
 }
 
-// The carry is the rest of the chunk that completed a block; what arrives
-// after it while nothing is queued is dropped, and the carry still starts
-// the next block.
-TEST(BlockFiller, DropsWhatArrivesWhileNothingIsQueuedButKeepsTheCarry) {
-    BlockFiller filler;
-    Block first(64), second(64);
-    Queue(filler, first);
-    const auto chunk = Ramp(100, 1), unqueued = Ramp(50, 200), later = Ramp(50, 300);
-    filler.Deliver(chunk.data(), chunk.size());
-    ASSERT_TRUE(first.Done());
-    filler.Deliver(unqueued.data(), unqueued.size());
-    Queue(filler, second);
-    filler.Deliver(later.data(), later.size());
-    ASSERT_TRUE(second.Done());
-    std::vector<std::int16_t> expected = Ramp(36, 65);
-    expected.insert(expected.end(), later.begin(), later.begin() + 28);
-    EXPECT_EQ(std::vector<std::int16_t>(second.buffer.begin(), second.buffer.begin() + 64),
-              expected);
+// The carry is the rest of the chunk that completed a block. A further
+// piece of the same hand-over (a server may split one fragment into several
+// deliveries microseconds apart) joins it; a chunk that comes later while
+// nothing is queued is dropped. Either way the carry starts the next block.
+TEST(BlockFiller, BetweenBlocksOnlyTheRestOfTheSameHandOverIsKept) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds after; // from the completing chunk
+        bool kept;
+    };
+    for (const Case c : {Case{"a second piece at once", 0ms, true},
+                         Case{"a chunk well after", BlockFiller::kSameHandOver * 10, false}}) {
+        SCOPED_TRACE(c.what);
+        BlockFiller filler;
+        Block first(64), second(64);
+        Queue(filler, first);
+        const auto chunk = Ramp(100, 1), between = Ramp(10, 200), later = Ramp(50, 300);
+        filler.Deliver(chunk.data(), chunk.size());
+        ASSERT_TRUE(first.Done());
+        std::this_thread::sleep_for(c.after);
+        filler.Deliver(between.data(), between.size());
+        Queue(filler, second);
+        filler.Deliver(later.data(), later.size());
+        ASSERT_TRUE(second.Done());
+        std::vector<std::int16_t> expected = Ramp(36, 65);
+        if (c.kept) {
+            expected.insert(expected.end(), between.begin(), between.end());
+        }
+        expected.insert(expected.end(), later.begin(), later.begin() + (64 - expected.size()));
+        EXPECT_EQ(std::vector<std::int16_t>(second.buffer.begin(), second.buffer.begin() + 64),
+                  expected);
+    }
 }
 
 // A stop throws the carry away with everything else: nothing is written
