@@ -25,9 +25,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -73,6 +75,38 @@ std::vector<std::size_t> ToneBreaks(const std::vector<std::int16_t>& x, double h
         }
     }
     return breaks;
+}
+
+// The breaks that border a stretch of silence inside the recording. When a
+// loaded machine makes the server's graph miss a cycle, PipeWire fades the
+// tone sink out, plays some milliseconds of silence and fades back in: its
+// own glitch, which no client can tell from input. What a client loses
+// shows as a jump from one phase of the tone to another, never as silence.
+std::vector<std::size_t> BreaksAtSilence(const std::vector<std::int16_t>& x,
+                                         const std::vector<std::size_t>& breaks) {
+    constexpr std::size_t kSilence = 16; // samples; the tone is zero at most once in a row
+    constexpr std::size_t kFade = 32;    // samples a fade may take either side
+    std::vector<std::pair<std::size_t, std::size_t>> stretches; // [first, last)
+    for (std::size_t n = 0; n < x.size();) {
+        std::size_t end = n;
+        while (end < x.size() && x[end] == 0) {
+            ++end;
+        }
+        if (end - n >= kSilence) {
+            stretches.emplace_back(n, end);
+        }
+        n = std::max(end, n + 1);
+    }
+    std::vector<std::size_t> atSilence;
+    for (const std::size_t at : breaks) {
+        for (const auto& [first, last] : stretches) {
+            if (at + kFade >= first && at <= last + kFade) {
+                atSilence.push_back(at);
+                break;
+            }
+        }
+    }
+    return atSilence;
 }
 
 struct PulseCapture : testing::Test {
@@ -282,24 +316,32 @@ TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
         std::find_if(recorded.begin(), recorded.end(), [](std::int16_t v) { return v != 0; });
     const std::size_t settled = static_cast<std::size_t>(sound - recorded.begin()) + 400;
     ASSERT_LT(settled, 4000u) << "no tone in the first half second";
-    std::vector<std::size_t> breaks =
-        ToneBreaks(std::vector<std::int16_t>(
-                       recorded.begin() + static_cast<std::ptrdiff_t>(settled), recorded.end()),
-                   static_cast<double>(toneHz));
-    for (std::size_t& at : breaks) {
-        at += settled;
+    const std::vector<std::int16_t> judged(recorded.begin() + static_cast<std::ptrdiff_t>(settled),
+                                           recorded.end());
+    std::vector<std::size_t> breaks = ToneBreaks(judged, static_cast<double>(toneHz));
+    std::vector<std::size_t> serverGlitches = BreaksAtSilence(judged, breaks);
+    std::vector<std::size_t> lost;
+    std::set_difference(breaks.begin(), breaks.end(), serverGlitches.begin(), serverGlitches.end(),
+                        std::back_inserter(lost));
+    for (auto* list : {&breaks, &serverGlitches, &lost}) {
+        for (std::size_t& at : *list) {
+            at += settled;
+        }
     }
 
     // A scheduler stall can cost a stretch now and then (what arrives while
     // no block is queued is lost), on a loaded machine every few blocks;
     // losing the rest of each fragment would break nearly every boundary.
-    std::string where;
-    for (std::size_t i = 0; i < std::min<std::size_t>(breaks.size(), 20); ++i) {
-        where +=
-            " " + std::to_string(breaks[i] / points) + ":" + std::to_string(breaks[i] % points);
-    }
-    EXPECT_LE(breaks.size(), static_cast<std::size_t>(std::max(3, blocks / 2)))
-        << breaks.size() << " breaks in " << blocks + 1 << " blocks, at block:sample" << where;
+    const auto where = [&](const std::vector<std::size_t>& list) {
+        std::string text;
+        for (std::size_t i = 0; i < std::min<std::size_t>(list.size(), 20); ++i) {
+            text += " " + std::to_string(list[i] / points) + ":" + std::to_string(list[i] % points);
+        }
+        return text;
+    };
+    EXPECT_LE(lost.size(), static_cast<std::size_t>(std::max(3, blocks / 2)))
+        << lost.size() << " breaks in " << blocks + 1 << " blocks, at block:sample" << where(lost)
+        << "; beside the server's silence:" << where(serverGlitches);
 
     // Every block shows the tone, but for one with a lost stretch inside,
     // whose peak may spread into the next bin when the block is short, and
