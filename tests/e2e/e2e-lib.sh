@@ -93,3 +93,21 @@ e2e_wait_gone() {
 e2e_sanitizer_reports() {
     ! grep -E -A 20 '(Address|Leak|UndefinedBehavior|Thread|Memory)Sanitizer|runtime error: ' "$1"
 }
+
+# Prints the id of the first visible window whose name matches the regular
+# expression NAME, looking every 50 ms for up to SECONDS; returns 1 if none
+# came. Where the time a window takes matters: `xdotool search --sync` looks
+# only twice a second and so adds up to half a second to what it sees.
+# Usage: e2e_wait_window SECONDS NAME
+e2e_wait_window() {
+    local i found
+    for i in $(seq $(($1 * 20))); do
+        if found=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -n 1) &&
+            [ -n "$found" ]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}

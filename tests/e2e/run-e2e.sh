@@ -120,8 +120,7 @@ frozen-start)
     "$program" >"$work/app.log" 2>&1 &
     app_pid=$!
     # A frozen server counts as no input at all: the "Ack!" box, no window.
-    box=$(timeout 10 xdotool search --sync --onlyvisible \
-        --name '^(Ack!|Testing Soundcard FFT etc)$' | head -n 1) ||
+    box=$(e2e_wait_window 10 '^(Ack!|Testing Soundcard FFT etc)$') ||
         fail "neither the window nor the message box came up"
     shown_ms=$((($(date +%s%N) - started) / 1000000))
     echo "frozen-start: shown after $shown_ms ms"
