@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,17 +70,22 @@ int main(int argc, char** argv) {
                              "(neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
         return static_cast<int>(ExitStatus::Failure);
     }
+    // The one wave-input backend of the program: the desktop's sound server
+    // where one answers, else the sound cards themselves. Found within a few
+    // seconds whatever the server does, so that the window (or the message
+    // that there is no input) always comes up. The search runs while the
+    // toolkit connects to the display, so a frozen server's wait and the
+    // toolkit's start-up overlap instead of adding up.
+    std::future<std::unique_ptr<WaveIn>> choice =
+        std::async(std::launch::async, [] { return ChooseWaveIn(); });
+
     // Qt takes its own options (-platform, -style, ...) out of argv here.
     QApplication app(argc, argv);
     QApplication::setApplicationName("soundcard-fft");
     // Lets Wayland compositors match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName("org.soundcardfft.SoundcardFFT");
 
-    // The one wave-input backend of the program: the desktop's sound server
-    // where one answers, else the sound cards themselves. Found within a few
-    // seconds whatever the server does, so that the window (or the message
-    // that there is no input) always comes up.
-    const std::unique_ptr<WaveIn> waveIn = ChooseWaveIn();
+    const std::unique_ptr<WaveIn> waveIn = choice.get();
 
     // Ending "at once" must also work from a handler deep inside nested
     // event pumps, where leaving the event loop would not return.
