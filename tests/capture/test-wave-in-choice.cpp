@@ -11,6 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -59,6 +62,34 @@ TEST(BackendChoice, AFrozenServerCountsAsNoDevicesWithinTheStartUpLimit) {
     kill(server, SIGCONT);
     EXPECT_LT(took, kStartUpLimit);
     EXPECT_GE(took, PulseWaveIn::kConnectBound - 100ms); // it did wait for an answer
+    EXPECT_NE(dynamic_cast<NoWaveIn*>(waveIn.get()), nullptr);
+    EXPECT_EQ(waveIn->waveInGetNumDevs(), 0u);
+}
+
+// No server for libpulse, and a sound card whose probe never ends: an ALSA
+// device of the PulseAudio plugin aimed at the frozen server, which waits
+// for its answer far longer than start-up may. PortAudio is left on its
+// own thread and the program goes on without devices. Run in a process of
+// its own that ends with the server still frozen, so the abandoned thread
+// never wakes while the process exits (the server script resumes it).
+TEST(BackendChoice, ASoundCardProbeThatNeverEndsIsLeftBehindWithinTheStartUpLimit) {
+    const pid_t server = ServerPid();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_GT(server, 0) << "run through a server script";
+    ASSERT_NE(runtime, nullptr);
+    const std::filesystem::path home = std::filesystem::path(runtime) / "stuck-card-home";
+    std::filesystem::create_directories(home);
+    std::ofstream(home / ".asoundrc")
+        << "pcm.stuck { type pulse server \"unix:" << runtime << "/pulse/native\" }\n";
+    ASSERT_EQ(setenv("HOME", home.c_str(), 1), 0);
+    ASSERT_EQ(setenv("PULSE_SERVER", "unix:/nonexistent/sfft/native", 1), 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+
+    const auto start = Clock::now();
+    const auto waveIn = ChooseWaveIn();
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, kStartUpLimit);
+    EXPECT_GE(took, kBackendChoiceBound - 100ms); // it did wait for the sound cards
     EXPECT_NE(dynamic_cast<NoWaveIn*>(waveIn.get()), nullptr);
     EXPECT_EQ(waveIn->waveInGetNumDevs(), 0u);
 }
