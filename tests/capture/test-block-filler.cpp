@@ -287,29 +287,39 @@ TEST(BlockFiller, ConcurrentDeliveryKeepsTheInputsOrder) {
     // Values 1 .. 30000 increase throughout, so order is visible.
     const auto input = Ramp(30000, 1);
     std::atomic<bool> stop{false};
+    Block a(kBlock), b(kBlock);
+    // The block the window's thread waits for. The device moves on through
+    // the input only while that block is unfinished, so however long the
+    // scheduler keeps the window's thread away, the input lasts all passes;
+    // a chunk may still meet the moments around a queueing.
+    std::atomic<Block*> waitedFor{nullptr};
     std::thread device([&] {
         const std::size_t lengths[] = {1, 37, 96, 250, 7, 600};
         std::size_t at = 0;
-        for (std::size_t i = 0; at < input.size() && !stop.load(); ++i) {
-            const std::size_t n = std::min(lengths[i % 6], input.size() - at);
-            filler.Deliver(input.data() + at, n);
-            at += n;
+        for (std::size_t i = 0; at < input.size() && !stop.load();) {
+            const Block* block = waitedFor.load();
+            if (block != nullptr && !block->Done()) {
+                const std::size_t n = std::min(lengths[i++ % 6], input.size() - at);
+                filler.Deliver(input.data() + at, n);
+                at += n;
+            }
             std::this_thread::yield();
         }
     });
-    Block a(kBlock), b(kBlock);
     std::vector<std::vector<std::int16_t>> blocks;
     for (int pass = 0; pass < 40; ++pass) {
         Block& block = pass % 2 == 0 ? a : b;
         Queue(filler, block);
+        waitedFor = &block;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while ((block.header.dwFlags.load(std::memory_order_acquire) & WHDR_DONE) == 0 &&
                std::chrono::steady_clock::now() < limit) {
             std::this_thread::yield();
         }
         if (!block.Done()) {
-            break; // the input ran out
+            break; // reported below, once the device's thread has ended
         }
+        waitedFor = nullptr;
         blocks.emplace_back(block.buffer.begin(), block.buffer.begin() + kBlock);
         ASSERT_EQ(filler.Unprepare(&block.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     }
@@ -317,7 +327,8 @@ TEST(BlockFiller, ConcurrentDeliveryKeepsTheInputsOrder) {
     stop = true;
     device.join();
 
-    ASSERT_GE(blocks.size(), 2u);
+    // Each pass uses at most a block and a chunk of the input.
+    ASSERT_EQ(blocks.size(), 40u);
     std::int16_t last = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         for (std::size_t i = 0; i < kBlock; ++i) {

@@ -48,6 +48,9 @@ TEST(HeaderDone, TheDeviceSideWakesTheSleeperWhenItMarksTheHeader) {
     header.dwFlags = WHDR_PREPARED;
     int sample = 0;
     std::atomic<bool> marked{false};
+    // Taken before the device's thread starts its 300 ms, however late the
+    // scheduler lets this thread go on.
+    const auto start = Clock::now();
     std::thread device([&] {
         std::this_thread::sleep_for(150ms);
         // Other bits change first: the waiter must keep sleeping.
@@ -57,7 +60,6 @@ TEST(HeaderDone, TheDeviceSideWakesTheSleeperWhenItMarksTheHeader) {
         marked = true;
         MarkHeaderDone(header);
     });
-    const auto start = Clock::now();
     const auto cpuBefore = ThreadCpuTime();
     const bool done = WaitHeaderDone(header, start + 20s);
     const auto wall = Clock::now() - start;
