@@ -42,12 +42,12 @@ bool IsOneStretch(const std::int16_t* block, std::int32_t n) {
     return true;
 }
 
-// A block that starts with what the delivery completing the block before
-// left over (at most maxCarry samples, going on from that block's last
-// sample previousLast), followed by one stretch of later input. Without a
-// block before (previousLast 0) it is one stretch.
-bool IsCarryThenOneStretch(const std::int16_t* block, std::int32_t n, std::int16_t previousLast,
-                           std::size_t maxCarry) {
+// A block that starts with what was kept from the hand-over that completed
+// the block before (going on from that block's last sample previousLast:
+// the rest of the delivery, and any deliveries that followed it within the
+// same hand-over), followed by one stretch of later input. Without a block
+// before (previousLast 0) it is one stretch.
+bool IsCarryThenOneStretch(const std::int16_t* block, std::int32_t n, std::int16_t previousLast) {
     std::int32_t split = 1; // the first sample that does not follow the one before
     while (split < n && block[split] == (block[split - 1] == 30000 ? 1 : block[split - 1] + 1)) {
         ++split;
@@ -56,8 +56,7 @@ bool IsCarryThenOneStretch(const std::int16_t* block, std::int32_t n, std::int16
         return true;
     }
     const int carried = previousLast == 30000 ? 1 : previousLast + 1;
-    return previousLast != 0 && static_cast<std::size_t>(split) <= maxCarry &&
-           block[0] == carried && IsOneStretch(block + split, n - split);
+    return previousLast != 0 && block[0] == carried && IsOneStretch(block + split, n - split);
 }
 
 void Open(ScriptedCapture& t) {
@@ -101,7 +100,7 @@ TEST(BlockProtocol, FirstPassQueuesBufAWhileBufBHoldsSilence) {
 }
 
 // Blocks alternate between the buffers, each one stretch of input after
-// what the delivery that completed the block before left over, each later
+// what was kept from the hand-over that completed the block before, each later
 // than the one before; the device writes neither the block being
 // analysed nor past the block's end. Deliveries of 37 samples put block
 // boundaries inside deliveries; an unpaced device presses hardest.
@@ -132,9 +131,7 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
             WaitBlock(t.context);
             // The done flag alone makes the block visible, before any release.
             const std::int16_t* filled = queuedFlag == 0 ? s.BufA.data() : s.BufB.data();
-            EXPECT_TRUE(
-                IsCarryThenOneStretch(filled, c.points, previousLast, c.framesPerDelivery - 1))
-                << "pass " << pass;
+            EXPECT_TRUE(IsCarryThenOneStretch(filled, c.points, previousLast)) << "pass " << pass;
             // Give a wrong write time to land before looking.
             std::this_thread::sleep_for(2ms);
             EXPECT_TRUE(std::equal(before.begin(), before.end(), analysed)) << "pass " << pass;
@@ -142,9 +139,7 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
             ASSERT_EQ(s.PingPongFlag, 1 - queuedFlag);
 
             const std::int16_t* recorded = CompletedBlock(s);
-            EXPECT_TRUE(
-                IsCarryThenOneStretch(recorded, c.points, previousLast, c.framesPerDelivery - 1))
-                << "pass " << pass;
+            EXPECT_TRUE(IsCarryThenOneStretch(recorded, c.points, previousLast)) << "pass " << pass;
             EXPECT_EQ(recorded[c.points], kUntouched) << "pass " << pass;
             EXPECT_NE(recorded[0], previousFirst) << "pass " << pass;
             previousFirst = recorded[0];
