@@ -177,24 +177,36 @@ TEST(BlockFiller, BetweenBlocksOnlyTheRestOfTheSameHandOverIsKept) {
     for (const Case c : {Case{"a second piece at once", 0ms, true},
                          Case{"a chunk well after", BlockFiller::kSameHandOver * 10, false}}) {
         SCOPED_TRACE(c.what);
-        BlockFiller filler;
-        Block first(64), second(64);
-        Queue(filler, first);
-        const auto chunk = Ramp(100, 1), between = Ramp(10, 200), later = Ramp(50, 300);
-        filler.Deliver(chunk.data(), chunk.size());
-        ASSERT_TRUE(first.Done());
-        std::this_thread::sleep_for(c.after);
-        filler.Deliver(between.data(), between.size());
-        Queue(filler, second);
-        filler.Deliver(later.data(), later.size());
-        ASSERT_TRUE(second.Done());
-        std::vector<std::int16_t> expected = Ramp(36, 65);
-        if (c.kept) {
-            expected.insert(expected.end(), between.begin(), between.end());
+        // A piece meant to come at once is tried again should the scheduler
+        // have held this thread past the hand-over's few milliseconds.
+        bool judged = false;
+        for (int attempt = 0; attempt < 10 && !judged; ++attempt) {
+            BlockFiller filler;
+            Block first(64), second(64);
+            Queue(filler, first);
+            const auto chunk = Ramp(100, 1), between = Ramp(10, 200), later = Ramp(50, 300);
+            const auto completed = std::chrono::steady_clock::now();
+            filler.Deliver(chunk.data(), chunk.size());
+            ASSERT_TRUE(first.Done());
+            std::this_thread::sleep_for(c.after);
+            filler.Deliver(between.data(), between.size());
+            if (c.kept &&
+                std::chrono::steady_clock::now() - completed >= BlockFiller::kSameHandOver) {
+                continue;
+            }
+            Queue(filler, second);
+            filler.Deliver(later.data(), later.size());
+            ASSERT_TRUE(second.Done());
+            std::vector<std::int16_t> expected = Ramp(36, 65);
+            if (c.kept) {
+                expected.insert(expected.end(), between.begin(), between.end());
+            }
+            expected.insert(expected.end(), later.begin(), later.begin() + (64 - expected.size()));
+            EXPECT_EQ(std::vector<std::int16_t>(second.buffer.begin(), second.buffer.begin() + 64),
+                      expected);
+            judged = true;
         }
-        expected.insert(expected.end(), later.begin(), later.begin() + (64 - expected.size()));
-        EXPECT_EQ(std::vector<std::int16_t>(second.buffer.begin(), second.buffer.begin() + 64),
-                  expected);
+        EXPECT_TRUE(judged) << "no two deliveries came within one hand-over in ten tries";
     }
 }
 
