@@ -78,6 +78,9 @@ TEST_F(Readout, RealMouseOverThePlot) {
     QTest::mousePress(form.Display, Qt::LeftButton, {}, QPoint(2 + 64, 2 + 50));
     QTest::mouseRelease(form.Display, Qt::LeftButton, {}, QPoint(2 + 64, 2 + 50));
     EXPECT_FLOAT_EQ(form.State().MarkerFreq, 64 * 4000.0f / 507); // 504.931 Hz
+    // Qt sends no move to where the cursor already is, as it may be when
+    // the test is repeated in one process: come from elsewhere.
+    QTest::mouseMove(form.Display, QPoint(2 + 127, 2 + 1));
     QTest::mouseMove(form.Display, QPoint(2 + 128, 2 + 0));
     EXPECT_EQ(Caption(), "1009.9Hz  (504.9Hz  )100.dB");
 }
