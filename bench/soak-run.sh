@@ -43,27 +43,8 @@ mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-soak.XXXXXX")
 xvfb_pid="" app_pid=""
 
-cleanup() {
-    local rc=$?
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
-    if [ "$rc" -ne 0 ] && [ -f "$work/app.log" ]; then
-        echo "--- program output (last lines) ---" >&2
-        tail -n 30 "$work/app.log" >&2 || true
-    fi
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$out/soak-failure.png" 2>/dev/null || true
-    exit 1
-}
-
 source "$root/tests/e2e/e2e-lib.sh"
+e2e_clean_up_on_exit "$work" "$out" soak
 e2e_start_xvfb "$work"
 
 # "64" is the first row of FFTSize (rows 12 pixels from y = 121); Start

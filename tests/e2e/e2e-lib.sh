@@ -1,7 +1,8 @@
 # Steps that every end-to-end script shares; source it.
 #
-# The caller provides `fail MESSAGE` (report and exit), and starts the
-# private X server with e2e_start_xvfb before the other steps.
+# The caller first calls e2e_clean_up_on_exit (which also gives it
+# `fail MESSAGE`), then starts the private X server with e2e_start_xvfb
+# before the other steps.
 
 # X client libraries (libxkbcommon-x11 among them) strndup() names that are
 # not NUL-terminated, which is allowed; ASan's strict string checks read
@@ -20,6 +21,40 @@ case ${LSAN_OPTIONS:-} in
     export LSAN_OPTIONS
     ;;
 esac
+
+# Makes the script end cleanly however it ends. On exit the program
+# (app_pid) and the private X server (xvfb_pid) are stopped; if the script
+# failed, the end of the program's output (WORK/app.log) is shown; the
+# script's own `e2e_report STATUS` runs if it defines one; WORK is removed.
+# NAME names the screenshot that `fail` leaves in OUT.
+# Usage: e2e_clean_up_on_exit WORK OUT NAME
+e2e_clean_up_on_exit() {
+    e2e_work=$1 e2e_out=$2 e2e_name=$3
+    trap e2e_clean_up EXIT
+    trap 'exit 130' INT TERM
+}
+
+e2e_clean_up() {
+    local rc=$?
+    [ -n "${app_pid:-}" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "${xvfb_pid:-}" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
+    if [ "$rc" -ne 0 ] && [ -f "$e2e_work/app.log" ]; then
+        echo "--- program output (last lines) ---" >&2
+        tail -n 40 "$e2e_work/app.log" >&2 || true
+    fi
+    if declare -F e2e_report >/dev/null; then
+        e2e_report "$rc" || true
+    fi
+    rm -rf "$e2e_work"
+    exit "$rc"
+}
+
+# Reports MESSAGE, keeps a screenshot of the whole screen, and exits 1.
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "$e2e_out/$e2e_name-failure.png" 2>/dev/null || true
+    exit 1
+}
 
 # Starts a private X server on a free display number and points DISPLAY at
 # it, with the window's fonts and sizes at exactly 96 dpi. Sets xvfb_pid;

@@ -24,27 +24,8 @@ mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-no-devices.XXXXXX")
 xvfb_pid="" app_pid="" display=""
 
-cleanup() {
-    local rc=$?
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
-    if [ "$rc" -ne 0 ] && [ -f "$work/app.log" ]; then
-        echo "--- program output ---" >&2
-        tail -n 30 "$work/app.log" >&2 || true
-    fi
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    import -display "$display" -window root "$out/no-devices-failure.png" 2>/dev/null || true
-    exit 1
-}
-
 source "$(dirname "$0")/e2e-lib.sh"
+e2e_clean_up_on_exit "$work" "$out" no-devices
 e2e_start_xvfb "$work"
 display=$DISPLAY # handed to the program as Qt's -display option
 

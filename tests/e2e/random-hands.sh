@@ -32,31 +32,18 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-hands.XXXXXX")
 actions=$out/random-hands.log
 xvfb_pid="" app_pid=""
 
-cleanup() {
-    local rc=$?
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
-    if [ "$rc" -ne 0 ] && [ -f "$work/app.log" ]; then
-        echo "--- program output (last lines) ---" >&2
-        tail -n 40 "$work/app.log" >&2 || true
+source "$(dirname "$0")/e2e-lib.sh"
+e2e_clean_up_on_exit "$work" "$out" random-hands
+# On failure the last actions and the seed to replay them; always the
+# program's output.
+e2e_report() {
+    if [ "$1" -ne 0 ]; then
         echo "--- last actions ---" >&2
         tail -n 15 "$actions" >&2 || true
-        echo "seed $seed: replay with SFFT_SEED=$seed" >&2
+        echo "seed ${seed:-}: replay with SFFT_SEED=${seed:-}" >&2
     fi
     [ -f "$work/app.log" ] && cp "$work/app.log" "$out/random-hands-program.log"
-    rm -rf "$work"
-    exit "$rc"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$out/random-hands-failure.png" 2>/dev/null || true
-    exit 1
-}
-
-source "$(dirname "$0")/e2e-lib.sh"
 e2e_start_xvfb "$work"
 
 seed=${SFFT_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}

@@ -29,27 +29,8 @@ mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-e2e.XXXXXX")
 xvfb_pid="" app_pid=""
 
-cleanup() {
-    local rc=$?
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
-    if [ "$rc" -ne 0 ] && [ -f "$work/app.log" ]; then
-        echo "--- program output ---" >&2
-        tail -n 30 "$work/app.log" >&2 || true
-    fi
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    import -window root "$out/$scenario-failure.png" 2>/dev/null || true
-    exit 1
-}
-
 source "$(dirname "$0")/e2e-lib.sh"
+e2e_clean_up_on_exit "$work" "$out" "$scenario"
 e2e_start_xvfb "$work"
 
 # FFTSize's items are 64 .. 65536 from the top; it is 49 x 147 at (576, 120).
@@ -71,14 +52,6 @@ if [ "$scenario" != frozen-start ]; then
     e2e_start_recording "$program" "$work/app.log" "${before_start[@]}" # sets app_pid, wid, wx, wy
 fi
 
-wait_gone() { # pid seconds
-    for _ in $(seq $(($2 * 10))); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 case $scenario in
 tone)
     sleep 4 # about 30 blocks of 1024 samples
@@ -87,7 +60,7 @@ tone)
     "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 ||
         fail "the tone is not where it should be"
     "$close_window" "$wid"
-    wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
+    e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
     wait "$app_pid" || fail "the program ended with status $?"
     app_pid=""
     ;;
@@ -110,7 +83,7 @@ server-killed | server-frozen | source-removed)
         sleep 0.1
     done
     "$close_window" "$wid"
-    wait_gone "$app_pid" 10 || fail "the window did not close after the report"
+    e2e_wait_gone "$app_pid" 10 || fail "the window did not close after the report"
     wait "$app_pid" || fail "the program ended with status $?"
     app_pid=""
     ;;
@@ -132,7 +105,7 @@ frozen-start)
     xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
     sleep 0.5
     kill -0 "$app_pid" 2>/dev/null && "$close_window" "$box" 2>/dev/null
-    wait_gone "$app_pid" 10 || fail "the program did not end after it was closed"
+    e2e_wait_gone "$app_pid" 10 || fail "the program did not end after it was closed"
     status=0
     wait "$app_pid" || status=$?
     app_pid=""
@@ -159,7 +132,7 @@ cpu)
     awk -v s="$share" -v limit="${SFFT_CPU_LIMIT:-25}" 'BEGIN { exit !(s < limit) }' ||
         fail "the program used $share % of a core while recording (limit ${SFFT_CPU_LIMIT:-25} %)"
     "$close_window" "$wid"
-    wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
+    e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
     wait "$app_pid" || fail "the program ended with status $?"
     app_pid=""
     ;;
