@@ -8,6 +8,7 @@ void QueueBlock(CaptureContext& c) {
     h.lpData = reinterpret_cast<char*>(s.PingPongFlag == 0 ? s.BufA.data() : s.BufB.data());
     h.dwBufferLength = 2 * static_cast<std::uint32_t>(s.FFTPoints);
     h.dwFlags.store(0, std::memory_order_relaxed);
+    h.wakeUp = c.waitHost != nullptr ? c.waitHost->WakeUp() : HeaderWakeUp{};
     c.waveIn.waveInPrepareHeader(s.hWaveIn, &h, sizeof(WAVEHDR));
     c.waveIn.waveInAddBuffer(s.hWaveIn, &h, sizeof(WAVEHDR));
 }
@@ -17,15 +18,39 @@ std::chrono::nanoseconds BlockWaitBound(const WAVEHDR& header) {
     return std::chrono::nanoseconds(samples * 1'000'000'000 / 8000) + kDeviceSilenceAllowance;
 }
 
+namespace {
+
+// Sleeps until the header is done (true) or the deadline passes (false):
+// on the header alone, or inside the host's loop, which the device side
+// wakes through the header's wakeUp.
+bool SleepUntilDone(CaptureContext& c, std::chrono::steady_clock::time_point deadline) {
+    const WAVEHDR& h = c.s.WaveHdr;
+    if (c.waitHost == nullptr) {
+        return WaitHeaderDone(h, deadline);
+    }
+    for (;;) {
+        if (HeaderIsDone(h)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        c.waitHost->ServeUntil(deadline);
+    }
+}
+
+} // namespace
+
 void WaitBlock(CaptureContext& c) {
     AnalyserState& s = c.s;
     if (s.hWaveIn == 0) {
         return;
     }
-    // The thread sleeps until the device side marks the header done; no
-    // events are pumped meanwhile, so no handler meets a buffer in use.
+    // The thread sleeps until the device side marks the header done. A
+    // window's host may serve its window system meanwhile, but no handler
+    // of the user's runs, so none meets a buffer in use.
     const auto deadline = std::chrono::steady_clock::now() + BlockWaitBound(s.WaveHdr);
-    if (WaitHeaderDone(s.WaveHdr, deadline)) {
+    if (SleepUntilDone(c, deadline)) {
         return;
     }
     // The device has stopped (unplugged, or its server died or hung). Cut it

@@ -14,7 +14,8 @@ inline constexpr std::chrono::seconds kDeviceSilenceAllowance{2};
 // Hands the device BufA (PingPongFlag 0) or BufB (1) for FFTPoints samples.
 void QueueBlock(CaptureContext& c);
 
-// Sleeps until the device marks the header done. When no block completes
+// Sleeps until the device marks the header done, inside c.waitHost's loop
+// when there is one. When no block completes
 // within the block's duration plus kDeviceSilenceAllowance, counted from the
 // start of the wait (the analysis before it only adds slack), the device is
 // reset and closed, hWaveIn becomes 0 (so the run loop stops) and the user

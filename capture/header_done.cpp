@@ -34,8 +34,18 @@ timespec MonotonicTimespec(std::chrono::steady_clock::time_point t) {
 } // namespace
 
 void MarkHeaderDone(WAVEHDR& header) {
+    // Read while the header is still the device's: once the bit is set, the
+    // waiter may queue it again and write a new wakeUp.
+    const HeaderWakeUp wakeUp = header.wakeUp;
     header.dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
     syscall(SYS_futex, FutexWord(header), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    if (wakeUp.call != nullptr) {
+        wakeUp.call(wakeUp.context);
+    }
+}
+
+bool HeaderIsDone(const WAVEHDR& header) {
+    return (header.dwFlags.load(std::memory_order_acquire) & WHDR_DONE) != 0;
 }
 
 bool WaitHeaderDone(const WAVEHDR& header, std::chrono::steady_clock::time_point deadline) {

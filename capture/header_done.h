@@ -13,10 +13,15 @@
 #include <chrono>
 
 // Sets WHDR_DONE with release ordering, then wakes every thread sleeping in
-// WaitHeaderDone on this header. The header must outlive the call; the
-// waiter may already be using it again when the wake-up is sent, which is
-// harmless: a waiter always checks the bit again.
+// WaitHeaderDone on this header, and the header's own wakeUp if it has one.
+// The header must outlive the call; the waiter may already be using it
+// again when the wake-ups are sent, which is harmless: a waiter always
+// checks the bit again.
 void MarkHeaderDone(WAVEHDR& header);
+
+// Whether WHDR_DONE is set, read with acquire ordering: once it is, the
+// buffer's samples are visible.
+bool HeaderIsDone(const WAVEHDR& header);
 
 // Sleeps until WHDR_DONE is set in the header (true) or the deadline of the
 // steady clock passes (false). Returns at once when the bit is already set.

@@ -43,6 +43,14 @@ struct WAVEFORMATEX {
     std::uint16_t cbSize = 0;
 };
 
+// Whom the device side wakes, besides threads sleeping on the done flag,
+// when it marks a header done: call(context), on the device's thread. It
+// must be callable for as long as a device may run.
+struct HeaderWakeUp {
+    void (*call)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
 // One buffer handed to the device. The device thread writes the buffer and
 // then sets WHDR_DONE in dwFlags with release ordering; the waiter reads the
 // flag with acquire ordering, so the samples are visible once the flag is.
@@ -58,6 +66,10 @@ struct WAVEHDR {
     // Left to the device side: when it marked the header done, on the steady
     // clock in nanoseconds. Only measurements read it.
     std::uintptr_t reserved = 0;
+    // Set by the waiter before each queueing (block_protocol.cpp); the
+    // device side reads it once the buffer is full, just before it marks
+    // the header done.
+    HeaderWakeUp wakeUp;
 };
 
 struct WAVEINCAPSA {

@@ -43,6 +43,9 @@ test_packages=(
   pipewire pipewire-pulse wireplumber dbus dbus-user-session
   # a virtual X server and the tools that drive and photograph it
   xvfb xauth x11-utils xdotool imagemagick libx11-dev
+  # the toolkit's platform interface, through which the window tests send
+  # input queued as the window system would
+  qt6-base-private-dev
   # desktop integration checks and the package build
   desktop-file-utils appstream dpkg-dev file
   # formatting and the repository itself

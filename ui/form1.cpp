@@ -36,7 +36,8 @@ Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget
       CsrLoc(new QLabel(this)), Label3(new QLabel("Subtract Average (DC)", this)),
       Label2(new QLabel("FFT Data", this)), F(new QLabel("FFT Size", this)),
       Label1(new QLabel("Window Type", this)),
-      state_(std::make_unique<AnalyserState>()), capture_{*state_, waveIn, *this, *this},
+      state_(std::make_unique<AnalyserState>()), capture_{*state_, waveIn, *this, *this,
+                                                          &blockWait_},
       endProgram_(std::move(endProgram)) {
     setWindowTitle("Testing Soundcard FFT etc");
     setWindowIcon(WindowIcon());

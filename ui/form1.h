@@ -13,6 +13,7 @@
 #include "capture/wave_in.h"
 #include "display/picture_box.h"
 #include "ui/command_button.h"
+#include "ui/window_system_wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -114,11 +117,21 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void WireEvents();
     void ShowReadout();
     void PumpEvents();
-    void PaceScreenUpdate();
+    void ShowFrame();
+    bool BlocksComeFasterThanTheScreen() const;
     void ShowDrawnNow();
+
+    // Runs a control's handler now or, when the control fired while a block
+    // records (a scroll bar's auto-repeat, a list's auto-scroll: timers, not
+    // the user's input, which waits anyway), at the pump at the end of the
+    // pass, once however often it fired.
+    using Handler = void (Form1::*)();
+    void Handle(Handler handler);
+    void RunDeferredHandlers();
     void SetFFTPointsFromList();
 
     std::unique_ptr<AnalyserState> state_;
+    WindowSystemWait blockWait_;
     CaptureContext capture_;
     std::function<void(ExitStatus)> endProgram_;
     // Set once the exit action has run. The real one never returns; with one
@@ -127,4 +140,7 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     bool programEnded_ = false;
     // Since the run loop last let a frame reach the screen.
     QElapsedTimer sinceShown_;
+    // Handlers waiting for the end of the pass, in the order they fired.
+    std::array<Handler, 9> deferred_{};
+    std::size_t deferredCount_ = 0;
 };

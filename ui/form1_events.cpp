@@ -10,20 +10,47 @@
 
 #include <QString>
 
+#include <algorithm>
+
 void Form1::WireEvents() {
-    connect(Start, &QPushButton::clicked, this, [this] { Start_Click(); });
-    connect(Pause, &QPushButton::clicked, this, [this] { Pause_Click(); });
-    connect(ClrWf, &QPushButton::clicked, this, [this] { ClrWf_Click(); });
-    connect(WFCo, &QPushButton::clicked, this, [this] { WFCo_Click(); });
-    connect(FFTSize, &QListWidget::currentRowChanged, this, [this] { FFTSize_Click(); });
-    connect(WindType, &QListWidget::currentRowChanged, this, [this] { WindType_Click(); });
-    connect(DoFFT, &QCheckBox::toggled, this, [this] { DoFFT_Click(); });
-    connect(WFGain, &QScrollBar::valueChanged, this, [this] { WFGain_Change(); });
-    connect(WFThresh, &QScrollBar::valueChanged, this, [this] { WFThresh_Change(); });
+    connect(Start, &QPushButton::clicked, this, [this] { Handle(&Form1::Start_Click); });
+    connect(Pause, &QPushButton::clicked, this, [this] { Handle(&Form1::Pause_Click); });
+    connect(ClrWf, &QPushButton::clicked, this, [this] { Handle(&Form1::ClrWf_Click); });
+    connect(WFCo, &QPushButton::clicked, this, [this] { Handle(&Form1::WFCo_Click); });
+    connect(FFTSize, &QListWidget::currentRowChanged, this,
+            [this] { Handle(&Form1::FFTSize_Click); });
+    connect(WindType, &QListWidget::currentRowChanged, this,
+            [this] { Handle(&Form1::WindType_Click); });
+    connect(DoFFT, &QCheckBox::toggled, this, [this] { Handle(&Form1::DoFFT_Click); });
+    connect(WFGain, &QScrollBar::valueChanged, this, [this] { Handle(&Form1::WFGain_Change); });
+    connect(WFThresh, &QScrollBar::valueChanged, this, [this] { Handle(&Form1::WFThresh_Change); });
+    // The pictures' mouse events come from the user's input alone, which
+    // never arrives while a block records.
     connect(Display, &PictureBox::MouseDown, this, &Form1::Display_MouseDown);
     connect(Display, &PictureBox::MouseMove, this, &Form1::Display_MouseMove);
     connect(Wfall, &PictureBox::MouseDown, this, &Form1::Wfall_MouseDown);
     connect(Wfall, &PictureBox::MouseMove, this, &Form1::Wfall_MouseMove);
+}
+
+void Form1::Handle(Handler handler) {
+    if (!blockWait_.Serving()) {
+        (this->*handler)();
+        return;
+    }
+    const auto end = deferred_.begin() + static_cast<std::ptrdiff_t>(deferredCount_);
+    if (std::find(deferred_.begin(), end, handler) == end && deferredCount_ < deferred_.size()) {
+        deferred_[deferredCount_++] = handler;
+    }
+}
+
+void Form1::RunDeferredHandlers() {
+    // A handler may pump events itself (Pause does): take the list first.
+    const auto handlers = deferred_;
+    const std::size_t count = deferredCount_;
+    deferredCount_ = 0;
+    for (std::size_t i = 0; i < count && !programEnded_; ++i) {
+        (this->*handlers[i])();
+    }
 }
 
 // The waterfall converts with the plot's ScaleWidth as well: both always

@@ -1,10 +1,12 @@
 // Start, the run loop, Pause and closing the window.
 //
 // One thread does everything: each pass queues the next buffer, analyses
-// and draws the block the device finished during the previous pass, waits
-// for the queued one, and then pumps the window's events once. Every other
-// handler runs inside that pump, so a setting never changes in mid-pass and
-// no handler ever meets a buffer the device is filling.
+// and draws the block the device finished during the previous pass, shows
+// it, waits for the queued one, and then pumps the window's events once.
+// Every other handler runs inside that pump, so a setting never changes in
+// mid-pass and no handler ever meets a buffer the device is filling. During
+// the wait the window answers only its window system (repaints, pings, a
+// close), so that it never looks hung, even at N = 65536.
 #include "ui/form1.h"
 
 #include "analysis/block_analysis.h"
@@ -57,28 +59,45 @@ bool Form1::RunPass() {
         DrawBin(s, *Display, *Wfall, k, BinLevel(s, k, spectrumMode), spectrumMode);
     }
     NextWFRow(s, *Wfall);
+    ShowFrame();
     WaitBlock(capture_);
     ReleaseBlock(capture_);
     ShowPa->setText(QString::number(s.PingPongFlag));
-    PaceScreenUpdate();
+    if (BlocksComeFasterThanTheScreen()) {
+        // The next pass is due within a refresh: its frame shows this too.
+        QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+    }
     PumpEvents();
     return s.hWaveIn != 0 && !programEnded_;
 }
 
+namespace {
+
+double RefreshSeconds(const QScreen* screen) {
+    const double refreshHz =
+        screen != nullptr && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
+    return 1.0 / refreshHz;
+}
+
+} // namespace
+
+bool Form1::BlocksComeFasterThanTheScreen() const {
+    return State().FFTPoints / 8000.0 < RefreshSeconds(screen());
+}
+
+// What a pass has drawn reaches the screen before the pass waits for the
+// next block, so a sound shows as soon as its block is complete.
+//
 // Blocks shorter than the screen's refresh come faster than it can show
 // them (N = 64 gives 125 a second). A pass whose successor is due within
 // the same refresh keeps its frame back, and the next pass shows both
 // passes' drawing at once: every block is still drawn into the pictures,
 // and the screen gets at most about one frame per refresh instead of
 // repainting twice for one visible change.
-void Form1::PaceScreenUpdate() {
-    const QScreen* screen = this->screen();
-    const double refreshHz =
-        screen != nullptr && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
-    const double refreshSeconds = 1.0 / refreshHz;
+void Form1::ShowFrame() {
     const double blockSeconds = State().FFTPoints / 8000.0;
     if (sinceShown_.isValid() &&
-        sinceShown_.nsecsElapsed() * 1e-9 + blockSeconds < refreshSeconds) {
+        sinceShown_.nsecsElapsed() * 1e-9 + blockSeconds < RefreshSeconds(screen())) {
         Display->HoldChanges();
         Wfall->HoldChanges();
         // The text boxes' own repaint request waits for the same frame.
@@ -86,6 +105,7 @@ void Form1::PaceScreenUpdate() {
         return;
     }
     sinceShown_.start();
+    ShowDrawnNow();
 }
 
 // Paints at once whatever the run loop has drawn and not yet shown.
@@ -96,6 +116,8 @@ void Form1::ShowDrawnNow() {
 }
 
 void Form1::PumpEvents() {
+    RunDeferredHandlers();
+    blockWait_.HandOnHeldInput();
     QCoreApplication::processEvents();
 }
 

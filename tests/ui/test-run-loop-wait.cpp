@@ -1,0 +1,222 @@
+// The window while a block records: what a pass drew is on the screen
+// before the wait, the window system is answered during it (exposes, a
+// close), and the user's input waits for the pump at the end of the pass.
+// The device records in real time, so each wait lasts a block.
+#include "tests/ui/loaded_form.h"
+
+#include <QCheckBox>
+#include <QTest>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+DeviceScript RealTimeTone() {
+    DeviceScript script = OneToneDevice();
+    script.samplesPerSecond = 8000;
+    return script;
+}
+
+// Counts the paints of a widget and keeps a copy of a picture as shown.
+struct PaintProbe : QObject {
+    explicit PaintProbe(const PictureBox& box) : box(box) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            shown = box.Image().copy();
+        }
+        return false;
+    }
+    const PictureBox& box;
+    int paints = 0;
+    QImage shown;
+};
+
+struct BlockWait : LoadedForm {
+    BlockWait() : LoadedForm(RealTimeTone()) {}
+
+    // A buffer is with the device: prepared, queued and not yet done.
+    bool BlockQueued() const {
+        const std::uint32_t flags = form.State().WaveHdr.dwFlags.load();
+        return (flags & WHDR_PREPARED) != 0 && (flags & WHDR_DONE) == 0;
+    }
+
+    // Runs `during` inside the wait of pass 2, `delay` into it.
+    void DuringSecondWait(std::chrono::milliseconds delay, std::function<void()> during) {
+        QTimer::singleShot(delay, &form, [this, during = std::move(during)] {
+            ASSERT_TRUE(BlockQueued()) << "the timer fired outside the wait";
+            during();
+        });
+    }
+
+    QWindow* Window() { return form.windowHandle(); }
+    QPointF Centre(QWidget* w) { return QPointF(w->mapTo(&form, w->rect().center())); }
+
+    void CheckInputWaitsForThePump(const std::function<void()>& send);
+};
+
+// A DoFFT toggle: when it happened, and whether a buffer was queued then.
+struct ToggleProbe {
+    int toggles = 0;
+    int pass = -1;
+    bool whileQueued = false;
+};
+
+} // namespace
+
+TEST_F(BlockWait, WhatAPassDrewIsPaintedBeforeTheWait) {
+    form.FFTSize->setCurrentRow(5); // 2048: a wait of 256 ms
+    PaintProbe waterfall(*form.Wfall);
+    form.Wfall->installEventFilter(&waterfall);
+    bool shownDuringWait = false;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            // Pass 2 adds a waterfall row; the screen has it while pass 2
+            // still waits for its block.
+            DuringSecondWait(100ms,
+                             [&] { shownDuringWait = waterfall.shown == form.Wfall->Image(); });
+            return true;
+        }
+        return false;
+    });
+    form.Wfall->removeEventFilter(&waterfall);
+    EXPECT_TRUE(shownDuringWait);
+}
+
+TEST_F(BlockWait, AnExposeReachesTheWindowDuringTheWait) {
+    form.FFTSize->setCurrentRow(5);
+    struct ExposeProbe : QObject {
+        int exposes = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            exposes += e->type() == QEvent::Expose;
+            return false;
+        }
+    } probe;
+    Window()->installEventFilter(&probe);
+    int exposesAtSend = -1;
+    int exposesLater = -1;
+    bool stillQueued = false;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            DuringSecondWait(60ms, [&] {
+                exposesAtSend = probe.exposes;
+                QWindowSystemInterface::handleExposeEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(Window(), QRegion(form.rect()));
+                QTimer::singleShot(60ms, &form, [&] {
+                    exposesLater = probe.exposes;
+                    stillQueued = BlockQueued();
+                });
+            });
+            return true;
+        }
+        return false;
+    });
+    Window()->removeEventFilter(&probe);
+    EXPECT_TRUE(stillQueued);
+    EXPECT_EQ(exposesLater, exposesAtSend + 1);
+}
+
+// A click or a key from the window system that arrives while the block
+// records is handled at the pump that ends the pass, with no buffer queued.
+void BlockWait::CheckInputWaitsForThePump(const std::function<void()>& send) {
+    form.FFTSize->setCurrentRow(5); // 2048: a wait of 256 ms
+    form.activateWindow();
+    form.DoFFT->setFocus();
+    int passesEnded = 0;
+    auto counter =
+        QObject::connect(form.ShowPa, &QLineEdit::textChanged, &form, [&] { ++passesEnded; });
+    ToggleProbe toggle;
+    auto probe = QObject::connect(form.DoFFT, &QCheckBox::toggled, &form, [&] {
+        ++toggle.toggles;
+        toggle.pass = passesEnded;
+        toggle.whileQueued = BlockQueued();
+    });
+    bool handledInWait = true;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            DuringSecondWait(60ms, [&] {
+                send();
+                QTimer::singleShot(60ms, &form,
+                                   [&] { handledInWait = toggle.toggles != 0 || !BlockQueued(); });
+            });
+        }
+        return pass < 3;
+    });
+    QObject::disconnect(counter);
+    QObject::disconnect(probe);
+    EXPECT_FALSE(handledInWait) << "the input was handled while the block recorded";
+    EXPECT_EQ(toggle.toggles, 1);
+    EXPECT_FALSE(toggle.whileQueued);
+    EXPECT_EQ(toggle.pass, 2) << "handled after pass 2's wait, before pass 3";
+    EXPECT_FALSE(form.DoFFT->isChecked());
+}
+
+TEST_F(BlockWait, AClickThatArrivesWhileABlockRecordsWaitsForThePump) {
+    CheckInputWaitsForThePump([this] {
+        const QPointF at = Centre(form.DoFFT);
+        const QPointF global = form.mapToGlobal(at);
+        using Wsi = QWindowSystemInterface;
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::LeftButton,
+                                                         Qt::LeftButton, QEvent::MouseButtonPress);
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
+            Window(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    });
+}
+
+TEST_F(BlockWait, AKeyThatArrivesWhileABlockRecordsWaitsForThePump) {
+    CheckInputWaitsForThePump([this] {
+        using Wsi = QWindowSystemInterface;
+        Wsi::handleKeyEvent<Wsi::AsynchronousDelivery>(Window(), QEvent::KeyPress, Qt::Key_Space,
+                                                       Qt::NoModifier, " ");
+        Wsi::handleKeyEvent<Wsi::AsynchronousDelivery>(Window(), QEvent::KeyRelease, Qt::Key_Space,
+                                                       Qt::NoModifier, " ");
+    });
+}
+
+// The title bar's close ends the program from inside the wait of a block
+// of N = 32768 (4.1 s), closing the device first.
+TEST_F(BlockWait, ACloseDuringALongBlockEndsTheProgramAtOnce) {
+    form.FFTSize->setCurrentRow(9); // 32768
+    bool closedWhileQueued = false;
+    struct CloseProbe : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Close) {
+                seen();
+            }
+            return false;
+        }
+    } probe;
+    probe.seen = [&] { closedWhileQueued = BlockQueued(); };
+    form.installEventFilter(&probe);
+    const auto start = std::chrono::steady_clock::now();
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            DuringSecondWait(300ms, [&] {
+                QWindowSystemInterface::handleCloseEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(Window());
+            });
+        }
+        return true;
+    });
+    const auto took = std::chrono::steady_clock::now() - start;
+    form.removeEventFilter(&probe);
+    EXPECT_TRUE(closedWhileQueued);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(exitStatus, ExitStatus::Success);
+    // The first pass waits a whole block; the close comes 0.3 s into the
+    // second, well before its 4.1 s are over.
+    EXPECT_LT(took, 2 * 4096ms - 1500ms);
+    // Reset and close with the block still queued; the release after them
+    // (which a real ending never reaches) finds the device gone.
+    const auto& calls = waveIn.Calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[calls.size() - 4].op, WaveOp::AddBuffer);
+    EXPECT_EQ(calls[calls.size() - 3].op, WaveOp::Reset);
+    EXPECT_EQ(calls[calls.size() - 2].op, WaveOp::Close);
+    EXPECT_EQ(calls.back().op, WaveOp::Unprepare);
+    EXPECT_FALSE(waveIn.IsOpen());
+}
