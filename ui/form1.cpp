@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include "ui/hscroll_bar.h"
 #include "ui/window_icon.h"
 
 #include <QCloseEvent>
@@ -24,9 +25,9 @@ QComboBox* NewEditableCombo(QWidget* parent) {
 } // namespace
 
 Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget* parent)
-    : QWidget(parent), WFThresh(new QScrollBar(Qt::Horizontal, this)),
-      WFGain(new QScrollBar(Qt::Horizontal, this)), ShowPal(new PictureBox(this)),
-      ShowPa(new QLineEdit(this)), WFCo(new CommandButton("Change Pallette", this)),
+    : QWidget(parent), WFThresh(new HScrollBar(this)), WFGain(new HScrollBar(this)),
+      ShowPal(new PictureBox(this)), ShowPa(new QLineEdit(this)),
+      WFCo(new CommandButton("Change Pallette", this)),
       ClrWf(new CommandButton("Clear W'Fall", this)), SubtrAv(new QCheckBox(this)),
       DoFFT(new QCheckBox("Check1", this)), Wfall(new PictureBox(this)),
       Pause(new CommandButton("Pause", this)), FFTSize(new QListWidget(this)),
