@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "ui/hscroll_bar.h"
+#include "ui/list_box.h"
 #include "ui/window_icon.h"
 
 #include <QCloseEvent>
@@ -30,13 +31,12 @@ Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget
       WFCo(new CommandButton("Change Pallette", this)),
       ClrWf(new CommandButton("Clear W'Fall", this)), SubtrAv(new QCheckBox(this)),
       DoFFT(new QCheckBox("Check1", this)), Wfall(new PictureBox(this)),
-      Pause(new CommandButton("Pause", this)), FFTSize(new QListWidget(this)),
-      WindType(new QListWidget(this)), DeviceBox(NewEditableCombo(this)),
-      Display(new PictureBox(this)), Start(new CommandButton("Start", this)),
-      Label5(new QLabel("WF Threshold", this)), Label4(new QLabel("WF Gain", this)),
-      CsrLoc(new QLabel(this)), Label3(new QLabel("Subtract Average (DC)", this)),
-      Label2(new QLabel("FFT Data", this)), F(new QLabel("FFT Size", this)),
-      Label1(new QLabel("Window Type", this)),
+      Pause(new CommandButton("Pause", this)), FFTSize(new ListBox(this)),
+      WindType(new ListBox(this)), DeviceBox(NewEditableCombo(this)), Display(new PictureBox(this)),
+      Start(new CommandButton("Start", this)), Label5(new QLabel("WF Threshold", this)),
+      Label4(new QLabel("WF Gain", this)), CsrLoc(new QLabel(this)),
+      Label3(new QLabel("Subtract Average (DC)", this)), Label2(new QLabel("FFT Data", this)),
+      F(new QLabel("FFT Size", this)), Label1(new QLabel("Window Type", this)),
       state_(std::make_unique<AnalyserState>()), capture_{*state_, waveIn, *this, *this},
       endProgram_(std::move(endProgram)) {
     setWindowTitle("Testing Soundcard FFT etc");

@@ -1,6 +1,7 @@
 // When the window's events arrive and what they do: the scroll bars' Change,
-// their keys and wheel, and Unload.
+// their keys and wheel, the lists' selection, and Unload.
 #include "tests/ui/form_fixture.h"
+#include "tests/ui/loaded_form.h"
 #include "ui/scroll_rules.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <vector>
 
 namespace {
 
@@ -192,3 +195,56 @@ TEST_F(FormTest, ClosingTheWindowUnloadsItAndEndsTheProgram) {
     EXPECT_EQ(exitStatus, ExitStatus::Success);
     EXPECT_FALSE(form.isVisible());
 }
+
+namespace {
+
+// The two lists after Load: "Hamming" and "1024" selected.
+struct ListChoice : LoadedForm, testing::WithParamInterface<bool> {
+    QListWidget* List() { return GetParam() ? form.FFTSize : form.WindType; }
+    std::vector<int> SelectedRows() {
+        std::vector<int> rows;
+        for (const QListWidgetItem* item : List()->selectedItems()) {
+            rows.push_back(List()->row(item));
+        }
+        return rows;
+    }
+    void CtrlClick(int row) {
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          List()->visualItemRect(List()->item(row)).center());
+    }
+    // Exactly the one item selected, the one current, and the one in use.
+    void ExpectChosen(int row, const char* after) {
+        EXPECT_EQ(SelectedRows(), std::vector<int>{row}) << after;
+        EXPECT_EQ(List()->currentRow(), row) << after;
+        if (GetParam()) {
+            EXPECT_EQ(QString::number(s().FFTPoints), List()->item(row)->text()) << after;
+        }
+    }
+};
+
+} // namespace
+
+// A single-selection list cannot be emptied: Ctrl with a click or a key
+// selects the item it reaches like a plain click or key does.
+TEST_P(ListChoice, CtrlKeepsExactlyOneItemSelected) {
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const int loaded = List()->currentRow();
+    ExpectChosen(loaded, "Load");
+
+    CtrlClick(loaded);
+    ExpectChosen(loaded, "Ctrl+click on the selected item");
+
+    CtrlClick(loaded + 1);
+    ExpectChosen(loaded + 1, "Ctrl+click on another item");
+
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_Space, Qt::ControlModifier);
+    ExpectChosen(loaded + 1, "Ctrl+Space on the selected item");
+
+    QTest::keyClick(List(), Qt::Key_Up, Qt::ControlModifier);
+    ExpectChosen(loaded, "Ctrl+Up");
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeAndWindow, ListChoice, testing::Bool(),
+                         [](const auto& info) { return info.param ? "FFTSize" : "WindType"; });
