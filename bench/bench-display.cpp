@@ -45,6 +45,7 @@ struct Surfaces {
         wfall->SetBackColour(0);
         wfall->SetOuterGeometry(32, 320, 513, 168);
         wfall->SetScale(0, 0, static_cast<float>(n / 2), 168);
+        wfall->SetRowBands(true);
         window.show();
         QCoreApplication::processEvents();
         display->installEventFilter(&displayPaints);

@@ -35,7 +35,10 @@ void DrawSpectrumBin(AnalyserState& s, PictureBox& display, PictureBox& wfall, s
     if (boxed) {
         wfall.Line(static_cast<float>(i - 0.5), row, static_cast<float>(i + 0.5), row, colour);
     } else {
-        wfall.PSet(static_cast<float>(i), row, colour);
+        // Several bins share a pixel from here on (64 at N = 65536): the
+        // pixel shows the bin of the highest value, not the last one drawn,
+        // so that a narrow peak keeps its colour.
+        wfall.PSetHighest(static_cast<float>(i), row, value, colour);
     }
 
     const auto x1 = static_cast<float>(i - 1);
@@ -77,7 +80,8 @@ void DrawBin(AnalyserState& s, PictureBox& display, PictureBox& wfall, std::int3
     s.PrevLevel = level;
 }
 
-void NextWFRow(AnalyserState& s, const PictureBox& wfall) {
+void NextWFRow(AnalyserState& s, PictureBox& wfall) {
+    wfall.EndRow();
     s.WFRow = s.WFRow + 1;
     // Equality with the whole number ScaleHeight holds: WFRow only ever
     // grows by one from 0, so it meets the height before passing it.

@@ -14,10 +14,12 @@
 // Clears display and draws the 10 dB grid (spectrum mode) or the zero line.
 void DrawGrid(const AnalyserState& s, PictureBox& display, bool spectrumMode);
 
-// Draws bin i at level: its waterfall mark at row WFRow (spectrum mode only)
+// Draws bin i at level: its waterfall mark at row WFRow (spectrum mode only;
+// where bins share a pixel of the row, the highest value's colour shows)
 // and the trace segment from the previous bin's level; remembers the level.
 void DrawBin(AnalyserState& s, PictureBox& display, PictureBox& wfall, std::int32_t i, float level,
              bool spectrumMode);
 
-// Advances WFRow, wrapping to 0 when it reaches wfall's ScaleHeight.
-void NextWFRow(AnalyserState& s, const PictureBox& wfall);
+// Ends the waterfall's row and advances WFRow, wrapping to 0 when it
+// reaches wfall's ScaleHeight.
+void NextWFRow(AnalyserState& s, PictureBox& wfall);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +28,15 @@ int ToPixelIndex(double position) {
         return -static_cast<int>(kPixelLimit);
     }
     return RoundToInt(std::clamp(position, -kPixelLimit, kPixelLimit));
+}
+
+// The band that holds a position: the pixel whose cell [p, p + 1) it lies
+// in. Not a number lands far outside, as above.
+int ToBandIndex(double position) {
+    if (std::isnan(position)) {
+        return -static_cast<int>(kPixelLimit);
+    }
+    return static_cast<int>(std::floor(std::clamp(position, -kPixelLimit, kPixelLimit)));
 }
 
 // The rectangle spanned by two pixels, both included, in whichever order
@@ -85,6 +95,8 @@ void PictureBox::SetOuterGeometry(int left, int top, int width, int height) {
     image_ = QImage(std::max(width - 2 * kBorder, 1), std::max(height - 2 * kBorder, 1),
                     QImage::Format_RGB32);
     image_.fill(ToRgb(back_));
+    rowHighest_.resize(static_cast<std::size_t>(image_.width()));
+    EndRow();
     update();
 }
 
@@ -114,12 +126,22 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
 // - the last bin, at x = ScaleWidth, is drawn like the first.
 // Two coordinates at the same distance from an edge land the same distance
 // from the image's edge pixels, so a picture is not shifted towards a side.
+//
+// With rows as bands, y instead spans the whole height of the image, edge to
+// edge, and goes to the pixel row it falls in. The waterfall needs this: its
+// 168 rows on 164 pixel rows would, mapped by centres, leave the last pixel
+// row to the half row below row 167, which is never drawn. As bands, each
+// row lands on the top pixel of its band, and every pixel row gets one.
+// Multiplying before dividing keeps whole rows exact: row 42 is at pixel
+// 41, not at 40.99999.
 QPoint PictureBox::ToPixel(float x, float y) const {
     const double px =
         (static_cast<double>(x) - scaleLeft_) * PixelsPerUnit(image_.width(), scaleWidth_);
-    const double py =
-        (static_cast<double>(y) - scaleTop_) * PixelsPerUnit(image_.height(), scaleHeight_);
-    return {ToPixelIndex(px), ToPixelIndex(py)};
+    const double fromTop = static_cast<double>(y) - scaleTop_;
+    if (rowBands_) {
+        return {ToPixelIndex(px), ToBandIndex(fromTop * image_.height() / scaleHeight_)};
+    }
+    return {ToPixelIndex(px), ToPixelIndex(fromTop * PixelsPerUnit(image_.height(), scaleHeight_))};
 }
 
 float PictureBox::UserX(int pixelX) const {
@@ -127,6 +149,9 @@ float PictureBox::UserX(int pixelX) const {
 }
 
 float PictureBox::UserY(int pixelY) const {
+    if (rowBands_) {
+        return static_cast<float>(scaleTop_ + (pixelY + 0.5) * scaleHeight_ / image_.height());
+    }
     return static_cast<float>(scaleTop_ + pixelY / PixelsPerUnit(image_.height(), scaleHeight_));
 }
 
@@ -137,6 +162,7 @@ Colour PictureBox::PixelAt(int x, int y) const {
 
 void PictureBox::Cls() {
     image_.fill(ToRgb(back_));
+    EndRow();
     MarkDirty(image_.rect());
 }
 
@@ -153,6 +179,24 @@ void PictureBox::PSet(float x, float y, Colour colour) {
         Writable().Plot(p.x(), p.y(), ToRgb(colour));
         MarkDirty(QRect(p, p));
     }
+}
+
+void PictureBox::PSetHighest(float x, float y, float value, Colour colour) {
+    const QPoint p = ToPixel(x, y);
+    if (!image_.rect().contains(p)) {
+        return;
+    }
+    float& highest = rowHighest_[static_cast<std::size_t>(p.x())];
+    if (value <= highest) {
+        return; // (a value that is not a number is drawn, as by PSet)
+    }
+    highest = value;
+    Writable().Plot(p.x(), p.y(), ToRgb(colour));
+    MarkDirty(QRect(p, p));
+}
+
+void PictureBox::EndRow() {
+    std::fill(rowHighest_.begin(), rowHighest_.end(), -std::numeric_limits<float>::infinity());
 }
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, Colour colour) {

@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <vector>
+
 class PictureBox : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,13 @@ class PictureBox : public QWidget {
     float ScaleWidth() const { return scaleWidth_; }
     float ScaleHeight() const { return scaleHeight_; }
 
+    // Rows as bands: the scale's height is cut into equal bands that tile
+    // the inner area from its top edge to its bottom edge, and y goes to the
+    // pixel row that holds it, so a whole-unit row lands on the top pixel of
+    // its band. Without it (the default) y maps like x, the edges to the
+    // centres of the edge pixels (see ToPixel).
+    void SetRowBands(bool bands) { rowBands_ = bands; }
+
     // Outer height in the window's pixels.
     int Height() const { return height(); }
 
@@ -47,6 +56,14 @@ class PictureBox : public QWidget {
     void Line(float x1, float y1, float x2, float y2, Colour colour);
     void LineBox(float x1, float y1, float x2, float y2, Colour colour); // outline only
     void PSet(float x, float y, Colour colour);
+
+    // A point of a row whose points may share pixels: drawn only when its
+    // value is higher than that of every point drawn on the same pixel
+    // column since the row began, so a shared pixel shows the highest point
+    // whichever comes last. A row begins with EndRow (or Cls, or a new
+    // geometry); all its points have the same y.
+    void PSetHighest(float x, float y, float value, Colour colour);
+    void EndRow();
 
     // The inner-area pixel nearest to a user coordinate (may lie outside the
     // image): the scale's edges map to the centres of the edge pixels, so
@@ -102,6 +119,10 @@ class PictureBox : public QWidget {
     float scaleTop_ = 0;
     float scaleWidth_ = 1;
     float scaleHeight_ = 1;
+    bool rowBands_ = false;
+    // Per pixel column, the highest value PSetHighest drew there in the
+    // current row; sized with the image, so drawing never allocates.
+    std::vector<float> rowHighest_;
     QRect dirty_; // changed since the last repaint request, in image pixels
     bool flushPosted_ = false;
 };

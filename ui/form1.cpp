@@ -1,5 +1,7 @@
 #include "ui/form1.h"
 
+#include "ui/hscroll_bar.h"
+#include "ui/list_box.h"
 #include "ui/window_icon.h"
 
 #include <QCloseEvent>
@@ -24,18 +26,17 @@ QComboBox* NewEditableCombo(QWidget* parent) {
 } // namespace
 
 Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget* parent)
-    : QWidget(parent), WFThresh(new QScrollBar(Qt::Horizontal, this)),
-      WFGain(new QScrollBar(Qt::Horizontal, this)), ShowPal(new PictureBox(this)),
-      ShowPa(new QLineEdit(this)), WFCo(new CommandButton("Change Pallette", this)),
+    : QWidget(parent), WFThresh(new HScrollBar(this)), WFGain(new HScrollBar(this)),
+      ShowPal(new PictureBox(this)), ShowPa(new QLineEdit(this)),
+      WFCo(new CommandButton("Change Pallette", this)),
       ClrWf(new CommandButton("Clear W'Fall", this)), SubtrAv(new QCheckBox(this)),
       DoFFT(new QCheckBox("Check1", this)), Wfall(new PictureBox(this)),
-      Pause(new CommandButton("Pause", this)), FFTSize(new QListWidget(this)),
-      WindType(new QListWidget(this)), DeviceBox(NewEditableCombo(this)),
-      Display(new PictureBox(this)), Start(new CommandButton("Start", this)),
-      Label5(new QLabel("WF Threshold", this)), Label4(new QLabel("WF Gain", this)),
-      CsrLoc(new QLabel(this)), Label3(new QLabel("Subtract Average (DC)", this)),
-      Label2(new QLabel("FFT Data", this)), F(new QLabel("FFT Size", this)),
-      Label1(new QLabel("Window Type", this)),
+      Pause(new CommandButton("Pause", this)), FFTSize(new ListBox(this)),
+      WindType(new ListBox(this)), DeviceBox(NewEditableCombo(this)), Display(new PictureBox(this)),
+      Start(new CommandButton("Start", this)), Label5(new QLabel("WF Threshold", this)),
+      Label4(new QLabel("WF Gain", this)), CsrLoc(new QLabel(this)),
+      Label3(new QLabel("Subtract Average (DC)", this)), Label2(new QLabel("FFT Data", this)),
+      F(new QLabel("FFT Size", this)), Label1(new QLabel("Window Type", this)),
       state_(std::make_unique<AnalyserState>()), capture_{*state_, waveIn, *this, *this,
                                                           &blockWait_},
       endProgram_(std::move(endProgram)) {

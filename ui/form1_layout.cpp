@@ -111,6 +111,8 @@ void Form1::LayOutControls() {
     Wfall->SetBackColour(SystemColourValue(SystemColour::WindowFrame));
     Wfall->SetOuterGeometry(32, 320, 513, 168);
     Wfall->SetScale(0, 0, 4096, 61.194f);
+    // Its rows cover all its pixel rows, the last one included.
+    Wfall->SetRowBands(true);
 
     Pause->setGeometry(576, 352, 49, 38);
     Pause->setFont(SansFont(kLargeFont));

@@ -21,11 +21,13 @@ inline void MakeDisplay(PictureBox& box, std::int32_t n) {
     box.SetScale(0, 0, static_cast<float>(n / 2), 273.374f);
 }
 
-// Outer 513 x 168, N/2 units across, 168 down (its height, set at load).
+// Outer 513 x 168, N/2 units across, 168 down (its height, set at load),
+// rows as bands.
 inline void MakeWfall(PictureBox& box, std::int32_t n) {
     box.SetBackColour(kWfallBack);
     box.SetOuterGeometry(32, 320, 513, 168);
     box.SetScale(0, 0, static_cast<float>(n / 2), 168);
+    box.SetRowBands(true);
 }
 
 // Outer 17 x 169, y = 255 at the top edge and 0 at the bottom edge.

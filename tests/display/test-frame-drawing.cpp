@@ -288,3 +288,43 @@ TEST_F(Frame, LevelZeroIsBelowThePlotButColoursTheWaterfall) {
     EXPECT_EQ(marks.size(), 509u) << "the whole row";
     EXPECT_EQ(RowsOf(marks), std::set<int>{WfallRow(3)});
 }
+
+// Above N = 512 several bins share a pixel of the waterfall's row; the pixel
+// shows the colour of the highest value among them, whichever bin is drawn
+// last.
+TEST_F(Frame, SharedWaterfallPixelShowsItsHighestBinInEitherOrder) {
+    struct Case {
+        float first, second; // levels of bins 1000 and 1001
+    };
+    for (const Case c : {Case{80, 20}, Case{20, 80}}) {
+        SetUpFor(65536);
+        s->WFRow = 42;
+        ASSERT_EQ(wfall.ToPixel(1000, 42), wfall.ToPixel(1001, 42));
+        DrawBin(*s, display, wfall, 1000, c.first, true);
+        DrawBin(*s, display, wfall, 1001, c.second, true);
+        const QPoint p = wfall.ToPixel(1000, 42);
+        EXPECT_EQ(wfall.PixelAt(p.x(), p.y()), ColourOf(0.8f, 0)) << c.first << " first";
+        EXPECT_EQ(ChangedRows(wfall), std::set<int>{p.y()});
+
+        // The next row starts afresh, also where it shares a pixel row with
+        // this one (rows 42 and 43 both land on pixel row 41).
+        NextWFRow(*s, wfall);
+        ASSERT_EQ(WfallRow(43), p.y());
+        DrawBin(*s, display, wfall, 1000, 20, true);
+        EXPECT_EQ(wfall.PixelAt(p.x(), p.y()), ColourOf(0.2f, 0));
+    }
+}
+
+// The marks of both kinds: one-unit lines and points.
+TEST_F(Frame, AFullTurnOfRowsPaintsEveryPixelRowOfTheWaterfall) {
+    for (const std::int32_t n : {64, 1024}) {
+        SetUpFor(n);
+        for (int row = 0; row < 168; ++row) {
+            Pass(true, [](std::int32_t) { return 50.0f; });
+        }
+        EXPECT_EQ(s->WFRow, 0);
+        const auto marks = PixelsOf(wfall, ColourOf(0.5f, 0));
+        EXPECT_EQ(RowsOf(marks).size(), 164u) << n;
+        EXPECT_EQ(marks.size(), 509u * 164) << n << ": every pixel";
+    }
+}

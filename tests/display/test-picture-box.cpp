@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -242,4 +243,64 @@ TEST_F(Plot, MouseReportsButtonShiftAndUserUnits) {
     QTest::mousePress(&box, Qt::MiddleButton, Qt::NoModifier, QPoint(2, 2));
     ASSERT_EQ(downs.count(), 2);
     EXPECT_EQ(downs[1][0].toInt(), 4);
+}
+
+namespace {
+
+// The waterfall's design geometry: 513 x 168 outer, 509 x 164 inner, 168
+// rows as bands.
+struct Waterfall : testing::Test {
+    Waterfall() {
+        box.SetBackColour(0);
+        box.SetOuterGeometry(32, 320, 513, 168);
+        box.SetScale(0, 0, 512, 168);
+        box.SetRowBands(true);
+    }
+    PictureBox box;
+};
+
+} // namespace
+
+TEST_F(Waterfall, RowsAsBandsLandOnTheTopPixelOfTheirBandAndCoverEveryPixelRow) {
+    std::set<int> covered;
+    for (int row = 0; row < 168; ++row) {
+        const int y = box.ToPixel(0, static_cast<float>(row)).y();
+        EXPECT_EQ(y, row * 164 / 168) << row; // floor of the band's top edge
+        covered.insert(y);
+    }
+    EXPECT_EQ(covered.size(), 164u);
+    EXPECT_EQ(*covered.rbegin(), 163) << "the last pixel row too";
+    EXPECT_EQ(box.ToPixel(0, 168).y(), 164) << "the bottom edge lies outside";
+    EXPECT_EQ(box.ToPixel(0, -0.01f).y(), -1);
+    EXPECT_EQ(box.ToPixel(0, NAN).y(), -(1 << 24));
+    for (int y = 0; y < 164; ++y) {
+        EXPECT_EQ(box.ToPixel(0, box.UserY(y)).y(), y) << "a pixel row's centre is in its band";
+    }
+    // Across, the edges still map to the centres of the edge pixels.
+    EXPECT_EQ(box.ToPixel(0, 5).x(), 0);
+    EXPECT_EQ(box.ToPixel(512, 5).x(), 508);
+    EXPECT_EQ(box.UserX(508), 512);
+}
+
+TEST_F(Waterfall, PointsOfARowThatShareAPixelShowTheHighest) {
+    constexpr Colour kLow = MakeColour(0, 0, 90);
+    constexpr Colour kHigh = MakeColour(0, 200, 0);
+    // x = 0 and 0.4 share pixel column 0; rows 42 and 43 share pixel row 41.
+    ASSERT_EQ(box.ToPixel(0.4f, 42), box.ToPixel(0, 43));
+    box.PSetHighest(0, 42, 0.2f, kLow);
+    EXPECT_EQ(box.PixelAt(0, 41), kLow) << "the first point of a pixel is drawn";
+    box.PSetHighest(0.4f, 42, 0.7f, kHigh);
+    EXPECT_EQ(box.PixelAt(0, 41), kHigh) << "a higher one replaces it";
+    box.PSetHighest(0, 42, 0.7f, kLow);
+    box.PSetHighest(0.4f, 42, 0.1f, kLow);
+    EXPECT_EQ(box.PixelAt(0, 41), kHigh) << "equal and lower ones do not";
+    box.PSetHighest(5, 42, 0.1f, kLow);
+    EXPECT_EQ(box.PixelAt(box.ToPixel(5, 42).x(), 41), kLow) << "other columns are their own";
+
+    box.EndRow();
+    box.PSetHighest(0, 43, 0.1f, kLow);
+    EXPECT_EQ(box.PixelAt(0, 41), kLow) << "the next row starts afresh on the same pixel";
+    box.Cls();
+    box.PSetHighest(0, 43, 0.05f, kHigh);
+    EXPECT_EQ(box.PixelAt(0, 41), kHigh) << "so does the row after a clearing";
 }

@@ -1,10 +1,17 @@
-// When the window's events arrive: the scroll bars' Change, and Unload.
+// When the window's events arrive and what they do: the scroll bars' Change,
+// their keys and wheel, the lists' selection, and Unload.
 #include "tests/ui/form_fixture.h"
+#include "tests/ui/loaded_form.h"
+#include "ui/scroll_rules.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <vector>
 
 namespace {
 
@@ -114,6 +121,69 @@ TEST_P(ScrollChange, ThumbDroppedWhereItStartedChangesNothing) {
     EXPECT_EQ(bar->value(), 5);
 }
 
+// Keys on the focused bar move the thumb as its arrows do: Left and Down
+// lower the value, Right and Up raise it. Page Up pages towards the left
+// end and Page Down towards the right, as on any horizontal scroll bar.
+TEST_P(ScrollChange, KeysMoveTheThumbTheWayOfItsArrows) {
+    QScrollBar* bar = Bar();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    bar->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    BarDriver driver(bar);
+    struct Case {
+        Qt::Key key;
+        const char* name;
+        int value;
+    };
+    const Case cases[] = {
+        {Qt::Key_Left, "Left", 9},     {Qt::Key_Down, "Down", 9},
+        {Qt::Key_Right, "Right", 11},  {Qt::Key_Up, "Up", 11},
+        {Qt::Key_PageUp, "PageUp", 9}, {Qt::Key_PageDown, "PageDown", 11},
+        {Qt::Key_Home, "Home", 1},     {Qt::Key_End, "End", 20},
+    };
+    for (const Case& c : cases) {
+        bar->setValue(10);
+        const int thumbBefore = driver.Part(QStyle::SC_ScrollBarSlider).x();
+        QSignalSpy changes(bar, &QScrollBar::valueChanged);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(bar->value(), c.value) << c.name;
+        EXPECT_EQ(changes.count(), 1) << c.name;
+        const int thumbAfter = driver.Part(QStyle::SC_ScrollBarSlider).x();
+        EXPECT_EQ(thumbAfter > thumbBefore, c.value > 10) << c.name << ": the thumb's way";
+        EXPECT_EQ(GetParam() ? form.State().WFGainFactor : form.State().WFThreshLevel,
+                  GetParam() ? GainFactorOf(c.value) : ThreshLevelOf(c.value))
+            << c.name << ": Change took the new position";
+    }
+}
+
+// The wheel turned towards the user, or tilted right, moves the thumb right;
+// turned away, or tilted left, moves it left.
+TEST_P(ScrollChange, WheelMovesTheThumbTheWayItTurns) {
+    QScrollBar* bar = Bar();
+    BarDriver driver(bar);
+    struct Case {
+        QPoint angleDelta;
+        int value;
+    };
+    const Case cases[] = {
+        {{0, -120}, 11}, // towards the user
+        {{0, 120}, 9},   // away
+        {{-120, 0}, 11}, // tilted right
+        {{120, 0}, 9},   // tilted left
+    };
+    for (const Case& c : cases) {
+        bar->setValue(10);
+        const int thumbBefore = driver.Part(QStyle::SC_ScrollBarSlider).x();
+        const QPointF at = QRectF(bar->rect()).center();
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), c.angleDelta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+        EXPECT_EQ(bar->value(), c.value) << c.angleDelta.x() << "," << c.angleDelta.y();
+        EXPECT_EQ(driver.Part(QStyle::SC_ScrollBarSlider).x() > thumbBefore, c.value > 10);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(GainAndThreshold, ScrollChange, testing::Bool(),
                          [](const auto& info) { return info.param ? "WFGain" : "WFThresh"; });
 
@@ -125,3 +195,56 @@ TEST_F(FormTest, ClosingTheWindowUnloadsItAndEndsTheProgram) {
     EXPECT_EQ(exitStatus, ExitStatus::Success);
     EXPECT_FALSE(form.isVisible());
 }
+
+namespace {
+
+// The two lists after Load: "Hamming" and "1024" selected.
+struct ListChoice : LoadedForm, testing::WithParamInterface<bool> {
+    QListWidget* List() { return GetParam() ? form.FFTSize : form.WindType; }
+    std::vector<int> SelectedRows() {
+        std::vector<int> rows;
+        for (const QListWidgetItem* item : List()->selectedItems()) {
+            rows.push_back(List()->row(item));
+        }
+        return rows;
+    }
+    void CtrlClick(int row) {
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          List()->visualItemRect(List()->item(row)).center());
+    }
+    // Exactly the one item selected, the one current, and the one in use.
+    void ExpectChosen(int row, const char* after) {
+        EXPECT_EQ(SelectedRows(), std::vector<int>{row}) << after;
+        EXPECT_EQ(List()->currentRow(), row) << after;
+        if (GetParam()) {
+            EXPECT_EQ(QString::number(s().FFTPoints), List()->item(row)->text()) << after;
+        }
+    }
+};
+
+} // namespace
+
+// A single-selection list cannot be emptied: Ctrl with a click or a key
+// selects the item it reaches like a plain click or key does.
+TEST_P(ListChoice, CtrlKeepsExactlyOneItemSelected) {
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const int loaded = List()->currentRow();
+    ExpectChosen(loaded, "Load");
+
+    CtrlClick(loaded);
+    ExpectChosen(loaded, "Ctrl+click on the selected item");
+
+    CtrlClick(loaded + 1);
+    ExpectChosen(loaded + 1, "Ctrl+click on another item");
+
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_Space, Qt::ControlModifier);
+    ExpectChosen(loaded + 1, "Ctrl+Space on the selected item");
+
+    QTest::keyClick(List(), Qt::Key_Up, Qt::ControlModifier);
+    ExpectChosen(loaded, "Ctrl+Up");
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeAndWindow, ListChoice, testing::Bool(),
+                         [](const auto& info) { return info.param ? "FFTSize" : "WindType"; });

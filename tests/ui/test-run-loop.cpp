@@ -2,9 +2,14 @@
 // scripted device that hands over blocks as fast as they are queued.
 #include "tests/ui/loaded_form.h"
 
+#include "analysis/block_analysis.h"
 #include "analysis/window_tables.h"
+#include "display/wfall_colours.h"
 
 #include <QTest>
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -375,4 +380,107 @@ TEST_F(RunLoop, FramesFasterThanTheScreenAreShownTogetherAndAPauseShowsTheLast) 
     EXPECT_GE(paintsBeforePause, 1);
     EXPECT_LT(paintsBeforePause, 60);
     EXPECT_TRUE(pauseShowedTheLastBlock);
+}
+
+namespace {
+
+// A tone of 1000 Hz lies exactly on bin N/8 at every size. At this amplitude
+// its waterfall value is about 0.77 under gain 1 and threshold 0, and the
+// bins beside it, some dB lower, fall into other colours of map 0.
+DeviceScript SoftToneDevice() {
+    DeviceScript script = OneQuietDevice();
+    script.signal = [](std::uint64_t n) {
+        return static_cast<std::int16_t>(
+            std::lround(100 * std::sin(2 * std::numbers::pi * 1000.0 * n / 8000.0)));
+    };
+    return script;
+}
+
+struct SoftTone : LoadedForm {
+    SoftTone() : LoadedForm(SoftToneDevice()) {}
+    // The waterfall's colour for a level under the current gain, threshold
+    // and map.
+    Colour ColourOfLevel(float level) {
+        float value = static_cast<float>(static_cast<double>(s().WFThreshLevel) +
+                                         static_cast<double>(s().WFGainFactor) * level / 100);
+        Colour colour = -1;
+        LevelColour(value, s().pa, colour);
+        return colour;
+    }
+};
+
+struct Silence : LoadedForm {
+    Silence() : LoadedForm(OneQuietDevice()) {}
+};
+
+} // namespace
+
+// From N = 1024 on several bins share a pixel of the waterfall, 64 of them
+// at N = 65536. The pixel shows the highest, so a tone on one bin keeps its
+// own colour instead of that of whichever bin came last.
+TEST_F(SoftTone, ToneKeepsItsOwnColourInTheWaterfallWhereBinsSharePixels) {
+    const int sizeRows[] = {5, 6, 8, 10}; // "2048", "4096", "16384", "65536"
+    std::size_t chosen = 0;
+    std::vector<std::int32_t> checked;
+    RunPasses([&](int pass) {
+        // A size chosen after pass p shows from pass p + 2 on: pass p + 1
+        // draws the cleared block.
+        if (pass % 2 == 0) {
+            return true;
+        }
+        if (chosen > 0) {
+            const std::int32_t n = s().FFTPoints;
+            const std::int32_t tone = n / 8;
+            const Colour toneColour = ColourOfLevel(BinLevel(s(), tone, true));
+            EXPECT_NE(ColourOfLevel(BinLevel(s(), tone + 1, true)), toneColour)
+                << n << ": the bin beside the tone would show another colour";
+            const QPoint p =
+                form.Wfall->ToPixel(static_cast<float>(tone), static_cast<float>(s().WFRow - 1));
+            EXPECT_EQ(form.Wfall->PixelAt(p.x(), p.y()), toneColour) << n;
+            checked.push_back(n);
+        }
+        if (chosen == std::size(sizeRows)) {
+            return false;
+        }
+        form.FFTSize->setCurrentRow(sizeRows[chosen++]);
+        return true;
+    });
+    EXPECT_EQ(checked, (std::vector<std::int32_t>{2048, 4096, 16384, 65536}));
+}
+
+// 168 rows of one level paint every pixel row of the waterfall, its last one
+// at y = 485 of the window included, while the plot's grid stays where it
+// is: 0 dB on y = 278, 100 dB on y = 10.
+TEST_F(Silence, AFullTurnOfRowsFillsTheWaterfallAndThePlotsGridStaysPut) {
+    constexpr Colour kGreen = MakeColour(0, 255, 0); // value 0.5 in map 0
+    constexpr Colour kGrid = MakeColour(144, 144, 144);
+    form.FFTSize->setCurrentRow(0); // "64"
+    form.WFThresh->setValue(15);    // threshold 0.5: silence has level 0
+    RunPasses([&](int pass) { return pass < 168; });
+    EXPECT_EQ(s().WFRow, 0) << "one full turn";
+
+    const QImage& wfall = form.Wfall->Image();
+    std::set<int> unpainted;
+    for (int y = 0; y < wfall.height(); ++y) {
+        for (int x = 0; x < wfall.width(); ++x) {
+            if (form.Wfall->PixelAt(x, y) != kGreen) {
+                unpainted.insert(y);
+            }
+        }
+    }
+    EXPECT_EQ(unpainted, std::set<int>{}) << "pixel rows of the waterfall not painted";
+
+    const QImage shot = form.grab().toImage();
+    auto rowIs = [&](int y, int fromX, int toX, Colour colour) {
+        for (int x = fromX; x <= toX; ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (MakeColour(qRed(p), qGreen(p), qBlue(p)) != colour) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(rowIs(485, 34, 542, kGreen)) << "the waterfall's last pixel row";
+    EXPECT_TRUE(rowIs(278, 34, 541, kGrid)) << "0 dB";
+    EXPECT_TRUE(rowIs(10, 34, 541, kGrid)) << "100 dB";
 }
