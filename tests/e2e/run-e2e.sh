@@ -24,7 +24,8 @@
 #                manager's pings, sent every 200 ms for 10 s from Start on,
 #                must each be answered within 1 s, and a close in the middle
 #                of a block must end the program within 1 s with status 0
-#                (4 s for a sanitizer build, whose leak check runs at exit).
+#                (3 s and 4 s for a sanitizer build, which draws slowly and
+#                checks for leaks at exit).
 #                Before Start the idle window must answer pings as well,
 #                which shows that the probe itself works.
 #
@@ -42,32 +43,42 @@ e2e_start_xvfb "$work"
 
 # The longest a ping may wait for its answer, and a close for the program's
 # end: a desktop offers to kill a window that leaves its ping unanswered for
-# a few seconds, and a title bar's close must take effect at once. Both are
-# far above what a loaded machine or a sanitizer build needs.
-limit_ms=1000
-# A sanitizer build checks the whole heap for leaks on its way out, which
-# alone takes 1.0-1.4 s on a machine loaded five times over: its close gets
-# that check's time on top.
-close_limit_ms=$limit_ms
+# a few seconds, and a title bar's close must take effect at once. Both
+# leave room for a loaded machine; the fault they catch holds both for the
+# rest of an 8 s block.
+ping_limit_ms=1000 close_limit_ms=1000
+# A sanitizer build (Debug) analyses and draws a block of 65536 about ten
+# times slower, which on a busy machine delays a ping by up to a second, and
+# checks the whole heap for leaks on its way out, which alone takes 1-2.5 s
+# there: it gets that much more.
 if readelf -d "$program" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
-    close_limit_ms=$((limit_ms + 3000))
+    ping_limit_ms=3000 close_limit_ms=4000
 fi
 
-# Pings the window wid for SECONDS; returns 1, with the slow pings and a
-# line on stderr, unless every ping was answered within limit_ms. WHEN says
-# when in the text.
-# Usage: pings_answered SECONDS WHEN
+# Starts pinging the window wid every 200 ms for SECONDS in the background;
+# the answers still out when it stops get ping_limit_ms more. Sets ping_pid.
+# Usage: start_pings SECONDS
+start_pings() {
+    "$window_probe" ping "$wid" "$1" 200 $((ping_limit_ms / 1000)) >"$work/pings.log" &
+    ping_pid=$!
+}
+
+# Waits for the pings of start_pings; returns 1, with the slow pings and a
+# line on stderr, unless every ping was answered within ping_limit_ms. WHEN
+# says when in the text.
+# Usage: pings_answered WHEN
 pings_answered() {
     local summary longest unanswered
-    summary=$("$window_probe" ping "$wid" "$1" 200 2 | tee "$work/pings.log" | tail -n 1) ||
-        fail "the ping probe failed"
-    echo "pings $2: $summary"
+    wait "$ping_pid" || fail "the ping probe failed"
+    summary=$(tail -n 1 "$work/pings.log")
+    echo "pings $1: $summary"
     longest=$(sed -n 's/^longest: \([0-9.]*\) ms.*/\1/p' <<<"$summary")
     unanswered=$(sed -n 's/.*unanswered: \([0-9]*\)$/\1/p' <<<"$summary")
     [ -n "$longest" ] && [ -n "$unanswered" ] || fail "cannot read the ping probe's summary"
-    if [ "$unanswered" -ne 0 ] || awk -v l="$longest" -v m="$limit_ms" 'BEGIN { exit !(l > m) }'; then
+    if [ "$unanswered" -ne 0 ] ||
+        awk -v l="$longest" -v m="$ping_limit_ms" 'BEGIN { exit !(l > m) }'; then
         grep -v 'answered after [0-9]\{1,2\}\.' "$work/pings.log" >&2 || true
-        echo "$2, a ping waited $longest ms for its answer (limit $limit_ms ms)" >&2
+        echo "$1, a ping waited $longest ms for its answer (limit $ping_limit_ms ms)" >&2
         return 1
     fi
 }
@@ -76,7 +87,8 @@ pings_answered() {
 idle_pings_then_size() { # points
     "$window_probe" protocols "$wid" >"$work/protocols.log" ||
         fail "the window does not list _NET_WM_PING in WM_PROTOCOLS: $(tr '\n' ' ' <"$work/protocols.log")"
-    pings_answered 2 "on the idle window" || fail "the idle window did not answer pings"
+    start_pings 2
+    pings_answered "on the idle window" || fail "the idle window did not answer pings"
     e2e_choose_size "$1"
 }
 
@@ -177,13 +189,15 @@ cpu)
     app_pid=""
     ;;
 long-block)
-    # From Start on: the first block's wait, the end of its pass, and most
-    # of the second block's wait.
-    # A slow answer fails the test after the close, which is checked too.
-    pings_ok=1
-    pings_answered 10 "while recording at N = 65536" || pings_ok=0
+    # Pings from Start on: the first block's wait, the end of its pass, and
+    # the start of the second block's wait.
+    start_pings 10
+    pings_started=$EPOCHREALTIME
+    # The close comes 0.3 s after the last ping, 1 to 2 s into the second
+    # block, 6 s before its end; a ping sent before it is answered before it.
+    sleep "$(awk -v s="$pings_started" -v n="$EPOCHREALTIME" \
+        'BEGIN { d = s + 10.3 - n; printf "%.3f", (d > 0 ? d : 0) }')"
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-    # The close comes 2 to 4 s into the second block, well before its end.
     started=$EPOCHREALTIME
     "$close_window" "$wid"
     sleep 15 &
@@ -195,6 +209,9 @@ long-block)
     [ "$ended_first" = "$app_pid" ] || fail "the program did not end within 15 s of the close"
     app_pid=""
     close_ms=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+    # Slow pings fail the test after the close's own check.
+    pings_ok=1
+    pings_answered "while recording at N = 65536" || pings_ok=0
     echo "long-block: the program ended $close_ms ms after the close, with status $status"
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     [ "$close_ms" -le "$close_limit_ms" ] ||
