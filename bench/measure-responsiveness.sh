@@ -131,7 +131,7 @@ sleep_ms() {
 
 screen_part() {
     local rows=()
-    local n count block_ms onsets i ms settle
+    local n count block_ms onsets ms settle
     for n in 1024 8192; do
         count=$([ "$n" = 1024 ] && echo 16 || echo 8)
         block_ms=$((n * 1000 / 8000))
@@ -142,7 +142,7 @@ screen_part() {
         [ "$top" -lt $((half_height - 30)) ] ||
             fail "the steady tone does not show at 1000 Hz (trace top at row $top)"
         onsets=()
-        for i in $(seq "$count"); do
+        for _ in $(seq "$count"); do
             # Off until the plot shows no tone, then a random moment: the
             # onset falls anywhere in a block.
             "$probe" wait-trace "$wid" "${tone_strip[@]}" below "$half_height" \
