@@ -19,15 +19,16 @@
 #   expose  The plot covered by another window for 1 s during a block at
 #           N = 65536, then uncovered; the time until the screen shows the
 #           plot exactly as before the cover. The tone is muted, so every
-#           frame is the same and no new block can pass for a repaint; 4
-#           times, at random moments.
+#           frame is the same and whichever paint restores the plot must
+#           match the grab exactly; 4 times, at random moments.
 #
 # Usage: bench/measure-responsiveness.sh [PROGRAM [pulse|pipewire [PART...]]]
 #   PROGRAM  the program to measure (build/ui/soundcard-fft)
 #   PART     screen, ping, close, expose (all four when none is named)
 # The probes come from this tree's build (build/tests/e2e/window-probe and
 # close-window), or from the directory SFFT_E2E_TOOLS, so any build of the
-# program can be measured with them.
+# program can be measured with them. A failed run leaves a screenshot in
+# build/responsiveness-shots (or SFFT_RESPONSIVE_OUT).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
