@@ -112,6 +112,21 @@ e2e_start_recording() {
     xdotool mousemove --window "$wid" 332 535 click 1
 }
 
+# Chooses the transform size POINTS in the FFTSize list of the window wid.
+# FFTSize's items are 64 .. 65536 from the top; it is 49 x 147 at (576, 120).
+# Usage: e2e_choose_size POINTS
+e2e_choose_size() {
+    local index=0 n=64
+    while [ "$n" -lt "$1" ]; do
+        n=$((n * 2))
+        index=$((index + 1))
+    done
+    xdotool mousemove --window "$wid" 600 130 click 1 key Home
+    for _ in $(seq "$index"); do
+        xdotool key Down
+    done
+}
+
 # Waits up to SECONDS for PID to end; fails (returns 1) if it is still there.
 # Usage: e2e_wait_gone PID SECONDS
 e2e_wait_gone() {

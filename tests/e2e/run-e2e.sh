@@ -20,11 +20,19 @@
 #                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
 #                over SFFT_CPU_SECONDS (5) of wall time; fail above
 #                SFFT_CPU_LIMIT percent of one core (25).
+#   long-block   record at N = 65536, where a block lasts 8.2 s: the window
+#                manager's pings, sent every 200 ms for 10 s from Start on,
+#                must each be answered within 1 s, and a close in the middle
+#                of a block must end the program within 1 s with status 0
+#                (3 s and 4 s for a sanitizer build, which draws slowly and
+#                checks for leaks at exit).
+#                Before Start the idle window must answer pings as well,
+#                which shows that the probe itself works.
 #
-# Usage: run-e2e.sh SCENARIO PROGRAM SHOT-CHECK CLOSE-WINDOW OUT-DIR
+# Usage: run-e2e.sh SCENARIO PROGRAM SHOT-CHECK CLOSE-WINDOW OUT-DIR [WINDOW-PROBE]
 set -euo pipefail
 
-scenario=$1 program=$2 shot_check=$3 close_window=$4 out=$5
+scenario=$1 program=$2 shot_check=$3 close_window=$4 out=$5 window_probe=${6:-}
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-e2e.XXXXXX")
 xvfb_pid="" app_pid=""
@@ -33,21 +41,65 @@ source "$(dirname "$0")/e2e-lib.sh"
 e2e_clean_up_on_exit "$work" "$out" "$scenario"
 e2e_start_xvfb "$work"
 
-# FFTSize's items are 64 .. 65536 from the top; it is 49 x 147 at (576, 120).
-choose_size() { # points
-    local index=0 n=64
-    while [ "$n" -lt "$1" ]; do
-        n=$((n * 2))
-        index=$((index + 1))
-    done
-    xdotool mousemove --window "$wid" 600 130 click 1 key Home
-    for _ in $(seq "$index"); do
-        xdotool key Down
-    done
+# The longest a ping may wait for its answer, and a close for the program's
+# end: a desktop offers to kill a window that leaves its ping unanswered for
+# a few seconds, and a title bar's close must take effect at once. Both
+# leave room for a loaded machine; the fault they catch holds both for the
+# rest of an 8 s block.
+ping_limit_ms=1000 close_limit_ms=1000
+# A sanitizer build (Debug) analyses and draws a block of 65536 about ten
+# times slower, which on a busy machine delays a ping by up to a second, and
+# checks the whole heap for leaks on its way out, which alone takes 1-2.5 s
+# there: it gets that much more.
+if readelf -d "$program" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
+    ping_limit_ms=3000 close_limit_ms=4000
+fi
+
+# Starts pinging the window wid every 200 ms for SECONDS in the background;
+# the answers still out when it stops get ping_limit_ms more. Sets ping_pid.
+# Usage: start_pings SECONDS
+start_pings() {
+    "$window_probe" ping "$wid" "$1" 200 $((ping_limit_ms / 1000)) >"$work/pings.log" &
+    ping_pid=$!
+}
+
+# Waits for the pings of start_pings; returns 1, with the slow pings and a
+# line on stderr, unless every ping was answered within ping_limit_ms. WHEN
+# says when in the text.
+# Usage: pings_answered WHEN
+pings_answered() {
+    local summary longest unanswered
+    wait "$ping_pid" || fail "the ping probe failed"
+    summary=$(tail -n 1 "$work/pings.log")
+    echo "pings $1: $summary"
+    longest=$(sed -n 's/^longest: \([0-9.]*\) ms.*/\1/p' <<<"$summary")
+    unanswered=$(sed -n 's/.*unanswered: \([0-9]*\)$/\1/p' <<<"$summary")
+    [ -n "$longest" ] && [ -n "$unanswered" ] || fail "cannot read the ping probe's summary"
+    if [ "$unanswered" -ne 0 ] ||
+        awk -v l="$longest" -v m="$ping_limit_ms" 'BEGIN { exit !(l > m) }'; then
+        grep -v 'answered after [0-9]\{1,2\}\.' "$work/pings.log" >&2 || true
+        echo "$1, a ping waited $longest ms for its answer (limit $ping_limit_ms ms)" >&2
+        return 1
+    fi
+}
+
+# Before Start: the window takes the ping, and answers it while idle.
+idle_pings_then_size() { # points
+    "$window_probe" protocols "$wid" >"$work/protocols.log" ||
+        fail "the window does not list _NET_WM_PING in WM_PROTOCOLS: $(tr '\n' ' ' <"$work/protocols.log")"
+    start_pings 2
+    pings_answered "on the idle window" || fail "the idle window did not answer pings"
+    e2e_choose_size "$1"
 }
 
 before_start=()
-[ "$scenario" = cpu ] && before_start=(choose_size "${SFFT_CPU_POINTS:-1024}")
+case $scenario in
+cpu) before_start=(e2e_choose_size "${SFFT_CPU_POINTS:-1024}") ;;
+long-block)
+    [ -x "$window_probe" ] || fail "the long-block scenario needs WINDOW-PROBE"
+    before_start=(idle_pings_then_size 65536)
+    ;;
+esac
 if [ "$scenario" != frozen-start ]; then
     e2e_start_recording "$program" "$work/app.log" "${before_start[@]}" # sets app_pid, wid, wx, wy
 fi
@@ -135,6 +187,36 @@ cpu)
     e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
     wait "$app_pid" || fail "the program ended with status $?"
     app_pid=""
+    ;;
+long-block)
+    # Pings from Start on: the first block's wait, the end of its pass, and
+    # the start of the second block's wait.
+    start_pings 10
+    pings_started=$EPOCHREALTIME
+    # The close comes 0.3 s after the last ping, 1 to 2 s into the second
+    # block, 6 s before its end; a ping sent before it is answered before it.
+    sleep "$(awk -v s="$pings_started" -v n="$EPOCHREALTIME" \
+        'BEGIN { d = s + 10.3 - n; printf "%.3f", (d > 0 ? d : 0) }')"
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    started=$EPOCHREALTIME
+    "$close_window" "$wid"
+    sleep 15 &
+    sleeper=$!
+    ended_first="" status=0
+    wait -n -p ended_first "$app_pid" "$sleeper" || status=$?
+    ended=$EPOCHREALTIME
+    kill "$sleeper" 2>/dev/null || true
+    [ "$ended_first" = "$app_pid" ] || fail "the program did not end within 15 s of the close"
+    app_pid=""
+    close_ms=$(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+    # Slow pings fail the test after the close's own check.
+    pings_ok=1
+    pings_answered "while recording at N = 65536" || pings_ok=0
+    echo "long-block: the program ended $close_ms ms after the close, with status $status"
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    [ "$close_ms" -le "$close_limit_ms" ] ||
+        fail "the program ended $close_ms ms after the close (limit $close_limit_ms ms)"
+    [ "$pings_ok" = 1 ] || fail "pings waited too long while recording (see above)"
     ;;
 *)
     echo "unknown scenario $scenario" >&2
