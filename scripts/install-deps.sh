@@ -9,7 +9,8 @@
 #                          works.
 #   install-deps.sh test   all of the above, plus everything the tests and
 #                          benchmarks use: private sound servers, a virtual X
-#                          server and the tools that drive it, GoogleTest,
+#                          server, a headless Wayland compositor and the
+#                          tools that drive them, GoogleTest,
 #                          Google Benchmark, FFTW, the validators and the
 #                          package build.
 #
@@ -43,6 +44,10 @@ test_packages=(
   pipewire pipewire-pulse wireplumber dbus dbus-user-session
   # a virtual X server and the tools that drive and photograph it
   xvfb xauth x11-utils xdotool imagemagick libx11-dev
+  # a headless Wayland compositor, its screenshots and virtual keyboard, the
+  # JSON reader for its window tree, and Qt's Wayland platform, for the
+  # native Wayland end-to-end tests
+  sway grim wtype jq qt6-wayland
   # desktop integration checks and the package build
   desktop-file-utils appstream dpkg-dev file
   # formatting and the repository itself
