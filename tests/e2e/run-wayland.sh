@@ -10,6 +10,9 @@
 # "Testing Soundcard FFT etc", the desktop id as its app id, and a client
 # area of 673 x 558.
 #
+# The limit of 1 s for a close is SFFT_CLOSE_LIMIT_MS where a sanitizer
+# build's leak check at exit needs more.
+#
 # Scenarios:
 #   window-close  the compositor closes the window before Start: the program
 #                 must end within 1 s with status 0.
@@ -35,7 +38,8 @@ mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-wayland.XXXXXX")
 sway_pid="" app_pid=""
 title="Testing Soundcard FFT etc"
-close_limit_ms=1000
+# The close's limit; the sanitizer build's own check at exit adds to it.
+close_limit_ms=${SFFT_CLOSE_LIMIT_MS:-1000}
 # How long wtype waits before it types, while the window gets the focus.
 key_delay_ms=3000
 
