@@ -138,7 +138,7 @@ window-close)
 tone)
     start_program
     e2e_sway_keys "$(con_id)" "$key_delay_ms" -k space
-    # About 30 blocks of 1024 samples; the first ones come within 2.5 s.
+    # The first blocks come within 2.5 s, and 8 blocks a second after them.
     wait_for_tone 1024 20 wayland-tone
     close_window
     ;;
