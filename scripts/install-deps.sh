@@ -9,7 +9,8 @@
 #                          works.
 #   install-deps.sh test   all of the above, plus everything the tests and
 #                          benchmarks use: private sound servers, a virtual X
-#                          server and the tools that drive it, GoogleTest,
+#                          server, a headless Wayland compositor and the
+#                          tools that drive them, GoogleTest,
 #                          Google Benchmark, FFTW, the validators and the
 #                          package build.
 #
@@ -46,6 +47,10 @@ test_packages=(
   # the toolkit's platform interface, through which the window tests send
   # input queued as the window system would
   qt6-base-private-dev
+  # a headless Wayland compositor, its screenshots and virtual keyboard, the
+  # JSON reader for its window tree, and Qt's Wayland platform, for the
+  # native Wayland end-to-end tests
+  sway grim wtype jq qt6-wayland
   # desktop integration checks and the package build
   desktop-file-utils appstream dpkg-dev file
   # formatting and the repository itself

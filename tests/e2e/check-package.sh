@@ -33,7 +33,7 @@ fi
     { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(ls "$work"/soundcard-fft_*.deb)
 echo "built $(basename "$deb")"
-dpkg-deb --field "$deb" Depends
+dpkg-deb --field "$deb" Maintainer Depends
 
 "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; exit 1; }

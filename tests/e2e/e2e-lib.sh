@@ -1,8 +1,8 @@
 # Steps that every end-to-end script shares; source it.
 #
 # The caller first calls e2e_clean_up_on_exit (which also gives it
-# `fail MESSAGE`), then starts the private X server with e2e_start_xvfb
-# before the other steps.
+# `fail MESSAGE`), then starts the private X server with e2e_start_xvfb, or
+# the private Wayland compositor with e2e_start_sway, before the other steps.
 
 # X client libraries (libxkbcommon-x11 among them) strndup() names that are
 # not NUL-terminated, which is allowed; ASan's strict string checks read
@@ -23,7 +23,8 @@ case ${LSAN_OPTIONS:-} in
 esac
 
 # Makes the script end cleanly however it ends. On exit the program
-# (app_pid) and the private X server (xvfb_pid) are stopped; if the script
+# (app_pid) and the private X server (xvfb_pid) or compositor (sway_pid) are
+# stopped; if the script
 # failed, the end of the program's output (WORK/app.log) is shown; the
 # script's own `e2e_report STATUS` runs if it defines one; WORK is removed.
 # NAME names the screenshot that `fail` leaves in OUT.
@@ -38,6 +39,10 @@ e2e_clean_up() {
     local rc=$?
     [ -n "${app_pid:-}" ] && kill -KILL "$app_pid" 2>/dev/null || true
     [ -n "${xvfb_pid:-}" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
+    if [ -n "${sway_pid:-}" ]; then
+        kill -TERM "$sway_pid" 2>/dev/null || true
+        e2e_wait_gone "$sway_pid" 5 || kill -KILL "$sway_pid" 2>/dev/null || true
+    fi
     if [ "$rc" -ne 0 ] && [ -f "$e2e_work/app.log" ]; then
         echo "--- program output (last lines) ---" >&2
         tail -n 40 "$e2e_work/app.log" >&2 || true
@@ -52,7 +57,11 @@ e2e_clean_up() {
 # Reports MESSAGE, keeps a screenshot of the whole screen, and exits 1.
 fail() {
     echo "FAIL: $*" >&2
-    import -window root "$e2e_out/$e2e_name-failure.png" 2>/dev/null || true
+    if [ -n "${sway_pid:-}" ]; then
+        grim "$e2e_out/$e2e_name-failure.png" 2>/dev/null || true
+    else
+        import -window root "$e2e_out/$e2e_name-failure.png" 2>/dev/null || true
+    fi
     exit 1
 }
 
@@ -160,4 +169,98 @@ e2e_wait_window() {
         sleep 0.05
     done
     return 1
+}
+
+# ---------------------------------------------------------------------------
+# Native Wayland: a private headless sway.
+
+# The desktop id by which the compositor knows the program's windows.
+e2e_app_id=org.soundcardfft.SoundcardFFT
+
+# Starts a private sway with one 1024 x 768 output, software rendering and
+# no input devices, in XDG_RUNTIME_DIR (which must be private to the test),
+# and points the Wayland clients started here at it: WAYLAND_DISPLAY,
+# SWAYSOCK, and QT_QPA_PLATFORM=wayland with the fonts and sizes at exactly
+# 96 dpi. Sets sway_pid; the clean-up stops it. sway refuses to run as root.
+# Usage: e2e_start_sway WORK-DIR
+e2e_start_sway() {
+    local work=$1
+    [ "$(id -u)" -ne 0 ] || fail "sway does not run as root"
+    printf '%s\n' 'output HEADLESS-1 resolution 1024x768' 'xwayland disable' >"$work/sway.conf"
+    unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+    sway_pid=$!
+    export SWAYSOCK=$XDG_RUNTIME_DIR/sway-ipc.$(id -u).$sway_pid.sock
+    local i socket
+    for i in $(seq 200); do
+        kill -0 "$sway_pid" 2>/dev/null || break
+        socket=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' | head -n 1)
+        if [ -n "$socket" ] && swaymsg -t get_version >/dev/null 2>&1; then
+            export WAYLAND_DISPLAY=${socket##*/}
+            export QT_QPA_PLATFORM=wayland QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96
+            return 0
+        fi
+        sleep 0.1
+    done
+    tail -n 20 "$work/sway.log" >&2 || true
+    fail "sway did not start"
+}
+
+# Prints, one JSON object a line, every window the compositor shows:
+# con_id, name (the title), app_id, pid, focused, and the client area's
+# place and size on the screen (x, y, width, height).
+e2e_sway_windows() {
+    swaymsg -t get_tree | jq -c '
+        recurse(.nodes[]?, .floating_nodes[]?)
+        | select((.type == "con" or .type == "floating_con") and .pid != null)
+        | {con_id: .id, name, app_id, pid, focused,
+           x: (.rect.x + .window_rect.x), y: (.rect.y + .window_rect.y),
+           width: .window_rect.width, height: .window_rect.height}'
+}
+
+# Prints the window (as e2e_sway_windows does) whose title is exactly TITLE,
+# looking every 50 ms for up to SECONDS; returns 1 if none came.
+# Usage: e2e_wait_sway_window SECONDS TITLE
+e2e_wait_sway_window() {
+    local i found
+    for i in $(seq $(($1 * 20))); do
+        found=$(e2e_sway_windows | jq -c --arg t "$2" 'select(.name == $t)' | head -n 1)
+        if [ -n "$found" ]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# Types keys into the window with sway's container id CON-ID through a
+# virtual keyboard (wtype, whose arguments follow). A headless seat has no
+# keyboard of its own, and a window takes the keyboard focus only while one
+# exists: wtype first waits DELAY ms, within which its keyboard appears and
+# the window is focused, and then types. Fails if that focus step did not
+# finish in time.
+# Usage: e2e_sway_keys CON-ID DELAY-MS WTYPE-ARGS...
+e2e_sway_keys() {
+    local con_id=$1 delay_ms=$2 started i focused=0 wtype_pid took_ms
+    shift 2
+    started=$(date +%s%N)
+    wtype -s "$delay_ms" -d 100 "$@" &
+    wtype_pid=$!
+    for i in $(seq $((delay_ms / 50))); do
+        if swaymsg -t get_inputs | jq -e 'any(.[]; .type == "keyboard")' >/dev/null &&
+            swaymsg "[con_id=$con_id] focus" >/dev/null 2>&1 &&
+            e2e_sway_windows | jq -e --argjson id "$con_id" \
+                'select(.con_id == $id and .focused)' >/dev/null; then
+            focused=1
+            break
+        fi
+        sleep 0.05
+    done
+    took_ms=$((($(date +%s%N) - started) / 1000000))
+    wait "$wtype_pid" || fail "wtype failed"
+    [ "$focused" -eq 1 ] || fail "the window did not take the keyboard focus"
+    [ "$took_ms" -lt "$delay_ms" ] ||
+        fail "focusing the window took $took_ms ms, longer than wtype waited ($delay_ms ms)"
 }

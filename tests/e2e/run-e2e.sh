@@ -156,7 +156,11 @@ frozen-start)
     # window-manager close then ends the program either way.
     xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
     sleep 0.5
-    kill -0 "$app_pid" 2>/dev/null && "$close_window" "$box" 2>/dev/null
+    # The answered box may be gone while the program is still ending (a
+    # sanitizer build first checks for leaks): then there is nothing to close.
+    if kill -0 "$app_pid" 2>/dev/null; then
+        "$close_window" "$box" 2>/dev/null || true
+    fi
     e2e_wait_gone "$app_pid" 10 || fail "the program did not end after it was closed"
     status=0
     wait "$app_pid" || status=$?

@@ -1,13 +1,16 @@
 // Reads a screenshot of the running analyser and checks that a tone of a
 // given frequency shows where it should: the spectrum trace's highest point
-// and the waterfall's brightest column both at the tone's bin.
+// and the waterfall's brightest column both at the tone's bin. With "plot"
+// after N only the spectrum is checked: at the largest sizes a waterfall row
+// holds many bins per pixel, and one row is all that a few seconds give.
 //
-// usage: shot-check SHOT.png WINDOW-X WINDOW-Y TONE-HZ N
+// usage: shot-check SHOT.png WINDOW-X WINDOW-Y TONE-HZ N [plot]
 #include <QImage>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -47,8 +50,9 @@ constexpr long kTwoRowsOfLight = 2 * 3 * 255;
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: shot-check SHOT.png WINDOW-X WINDOW-Y TONE-HZ N\n");
+    const bool plotOnly = argc == 7 && std::string_view(argv[6]) == "plot";
+    if (argc != 6 && !plotOnly) {
+        std::fprintf(stderr, "usage: shot-check SHOT.png WINDOW-X WINDOW-Y TONE-HZ N [plot]\n");
         return 2;
     }
     const QImage shot(argv[1]);
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
         std::printf("FAIL: the spectrum's peak is not at the tone\n");
         ok = false;
     }
-    if (total == 0 || std::abs(brightColumn - wantBright) > kSlack) {
+    if (!plotOnly && (total == 0 || std::abs(brightColumn - wantBright) > kSlack)) {
         std::printf("FAIL: the waterfall's brightest column is not at the tone\n");
         ok = false;
     }
