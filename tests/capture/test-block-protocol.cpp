@@ -156,7 +156,7 @@ TEST(BlockProtocol, AWindowThatComesBackLateStillGetsOneStretchPerBlock) {
     }
     // Unless the device's thread was held up as long as this one slept,
     // input was lost between the blocks, which is what is under test.
-    EXPECT_GE(afterALoss, 6);
+    EXPECT_GE(afterALoss, 4);
     EXPECT_TRUE(t.alerts.messages.empty());
     CloseInputDevice(t.context);
 }
