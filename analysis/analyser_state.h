@@ -35,6 +35,9 @@ struct AnalyserState {
     std::uint8_t PingPongFlag = 0; // 0: BufA is queued next, BufB holds the last block
     WAVEHDR WaveHdr{};
     WAVEFORMATEX WaveFmt{};
+    // Set by a successful open, cleared when a block completes: the first
+    // block's wait gets a longer bound, as a source may take seconds to wake.
+    bool AwaitingFirstBlock = false;
 
     // Plot and waterfall.
     float BaseY = 0;

@@ -76,18 +76,24 @@ void BlockFiller::Stop() {
 }
 
 void BlockFiller::Deliver(const std::int16_t* samples, std::size_t count) {
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || stopped_) {
+    // Waits for the window's thread rather than dropping the chunk: that
+    // thread holds the lock only while it copies at most one carry, and a
+    // chunk dropped while a block is queued would leave a gap inside it.
+    std::lock_guard lock(mutex_);
+    if (stopped_) {
         return;
     }
     if (queued_ == nullptr) {
         // Between two blocks. The rest of a fragment that the server hands
         // over in pieces joins what its first piece left for the next block,
-        // as a driver's buffer would keep it; anything else arrives while
-        // nothing is queued, and is not recorded.
-        if (carryCount_ > 0 &&
-            std::chrono::steady_clock::now() - completedByChunk_ < kSameHandOver) {
+        // as a driver's buffer would keep it. Anything else arrives while
+        // nothing is queued and is not recorded; what was kept goes with
+        // it, since the next block has to go on from where the kept
+        // samples end, and they no longer meet the input that follows.
+        if (std::chrono::steady_clock::now() - completedByChunk_ < kSameHandOver) {
             KeepMoreLocked(samples, count);
+        } else {
+            DropKeptLocked();
         }
         return;
     }
@@ -101,24 +107,42 @@ void BlockFiller::Deliver(const std::int16_t* samples, std::size_t count) {
     }
 }
 
-// Appends to what is kept, as far as the carry has room.
+// Appends to what is kept. When the carry overflows its oldest samples go,
+// so that what is kept still ends where the input goes on.
 void BlockFiller::KeepMoreLocked(const std::int16_t* samples, std::size_t count) {
-    std::copy_n(carry_.begin() + static_cast<std::ptrdiff_t>(carryBegin_), carryCount_,
+    const std::size_t capacity = carry_.size();
+    if (count >= capacity) {
+        const std::size_t skip = count - capacity;
+        carryBegin_ = 0;
+        carryCount_ = capacity;
+        CopyOrSilence(samples == nullptr ? nullptr : samples + skip, capacity, carry_.data());
+        return;
+    }
+    const std::size_t old = std::min(carryCount_, capacity - count); // the newest of them
+    std::copy_n(carry_.begin() + static_cast<std::ptrdiff_t>(carryBegin_ + carryCount_ - old), old,
                 carry_.begin());
     carryBegin_ = 0;
-    const std::size_t n = std::min(count, carry_.size() - carryCount_);
-    CopyOrSilence(samples, n, carry_.data() + carryCount_);
-    carryCount_ += n;
+    CopyOrSilence(samples, count, carry_.data() + old);
+    carryCount_ = old + count;
 }
 
 // Called only as a chunk completes a block, when nothing is kept: a queueing
 // either empties the carry into its block or completes that block at once.
 void BlockFiller::KeepForNextBlockLocked(const std::int16_t* samples, std::size_t count) {
-    // The samples right after the block are the ones the next block needs;
-    // of an overlong rest, the end goes.
+    // The next block goes on from the end of what is kept: of an overlong
+    // rest, the start goes, between the two blocks.
+    const std::size_t skip = count > carry_.size() ? count - carry_.size() : 0;
     carryBegin_ = 0;
-    carryCount_ = std::min(count, carry_.size());
-    CopyOrSilence(samples, carryCount_, carry_.data());
+    carryCount_ = count - skip;
+    CopyOrSilence(samples == nullptr ? nullptr : samples + skip, carryCount_, carry_.data());
+}
+
+// Input was lost since the last block: nothing before the loss may start
+// the next one, and the hand-over that left it is over.
+void BlockFiller::DropKeptLocked() {
+    carryBegin_ = 0;
+    carryCount_ = 0;
+    completedByChunk_ = {};
 }
 
 void BlockFiller::TakeKeptLocked() {

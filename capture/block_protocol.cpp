@@ -13,9 +13,22 @@ void QueueBlock(CaptureContext& c) {
     c.waveIn.waveInAddBuffer(s.hWaveIn, &h, sizeof(WAVEHDR));
 }
 
-std::chrono::nanoseconds BlockWaitBound(const WAVEHDR& header) {
+namespace {
+
+std::chrono::nanoseconds BlockDuration(const WAVEHDR& header) {
     const std::int64_t samples = header.dwBufferLength / 2;
-    return std::chrono::nanoseconds(samples * 1'000'000'000 / 8000) + kDeviceSilenceAllowance;
+    return std::chrono::nanoseconds(samples * 1'000'000'000 / 8000);
+}
+
+} // namespace
+
+std::chrono::nanoseconds BlockWaitBound(const WAVEHDR& header) {
+    return BlockDuration(header) + kDeviceSilenceAllowance;
+}
+
+std::chrono::nanoseconds WaitBound(const AnalyserState& s) {
+    return s.AwaitingFirstBlock ? BlockDuration(s.WaveHdr) + kFirstBlockAllowance
+                                : BlockWaitBound(s.WaveHdr);
 }
 
 namespace {
@@ -49,8 +62,9 @@ void WaitBlock(CaptureContext& c) {
     // The thread sleeps until the device side marks the header done. A
     // window's host may serve its window system meanwhile, but no handler
     // of the user's runs, so none meets a buffer in use.
-    const auto deadline = std::chrono::steady_clock::now() + BlockWaitBound(s.WaveHdr);
+    const auto deadline = std::chrono::steady_clock::now() + WaitBound(s);
     if (SleepUntilDone(c, deadline)) {
+        s.AwaitingFirstBlock = false;
         return;
     }
     // The device has stopped (unplugged, or its server died or hung). Cut it

@@ -41,6 +41,7 @@ bool OpenInputDevice(CaptureContext& c) {
         return false;
     }
     c.s.PingPongFlag = 0;
+    c.s.AwaitingFirstBlock = true;
     c.waveIn.waveInStart(c.s.hWaveIn);
     return true;
 }

@@ -156,8 +156,11 @@ void ScriptedWaveIn::Record() {
     using Clock = std::chrono::steady_clock;
     std::vector<std::int16_t> chunk(script_.framesPerDelivery);
     std::uint64_t n = 0;
-    const auto start = Clock::now();
+    const auto start = Clock::now() + script_.wakeUp;
     std::unique_lock lock(mutex_);
+    if (wake_.wait_until(lock, start, [&] { return stopRequested_; })) {
+        return;
+    }
     while (!stopRequested_) {
         if (n >= script_.stallAfter) {
             wake_.wait(lock, [&] { return stopRequested_; });

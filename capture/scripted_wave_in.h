@@ -11,6 +11,7 @@
 #include "capture/wave_in.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,9 @@ struct DeviceScript {
     std::size_t framesPerDelivery = 64;
     // The device falls silent for good after this many samples.
     std::uint64_t stallAfter = std::numeric_limits<std::uint64_t>::max();
+    // How long after waveInStart the first sample exists, like a source
+    // that has to wake up first; nothing is delivered before.
+    std::chrono::milliseconds wakeUp{0};
 };
 
 enum class WaveOp {

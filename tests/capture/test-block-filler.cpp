@@ -133,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
 
 // Of a rest longer than the carry, the samples right after the block are
-// kept and the end is dropped.
-TEST(BlockFiller, ARestLongerThanTheCarryLosesOnlyItsEnd) {
+// dropped: what is kept must end where the input goes on, or the block that
+// takes the last of it would have a gap inside.
+TEST(BlockFiller, ARestLongerThanTheCarryLosesOnlyItsStart) {
     BlockFiller filler;
     PromptWindow window(64);
     window.Start(filler);
@@ -142,11 +143,46 @@ TEST(BlockFiller, ARestLongerThanTheCarryLosesOnlyItsEnd) {
     const auto input = Ramp(chunk, 1);
     window.Deliver(filler, input.data(), input.size());
     ASSERT_EQ(window.blocks, static_cast<int>(1 + BlockFiller::kCarryCapacity / 64));
-    EXPECT_EQ(window.recorded, std::vector<std::int16_t>(input.begin(), input.end() - 10));
+    std::vector<std::int16_t> expected(input.begin(), input.begin() + 64);
+    expected.insert(expected.end(), input.begin() + 74, input.end());
+    EXPECT_EQ(window.recorded, expected);
     // The block now queued waits for new input.
-    const auto more = Ramp(64, 1000);
+    const auto more = Ramp(64, 5000);
     window.Deliver(filler, more.data(), more.size());
     EXPECT_EQ(std::vector<std::int16_t>(window.recorded.end() - 64, window.recorded.end()), more);
+}
+
+// Pieces of one hand-over that overflow the carry push its oldest samples
+// out: the next block still goes on without a gap into what follows. A
+// piece that overflows the carry on its own keeps only its own end.
+TEST(BlockFiller, AnOverflowingHandOverKeepsItsNewestSamples) {
+    constexpr std::size_t kCarry = BlockFiller::kCarryCapacity;
+    for (const std::size_t piece : {kCarry - 50, kCarry + 30}) {
+        SCOPED_TRACE(testing::Message() << "a second piece of " << piece);
+        // The second piece must come within the hand-over: tried again
+        // should the scheduler have held this thread past it.
+        bool judged = false;
+        for (int attempt = 0; attempt < 10 && !judged; ++attempt) {
+            BlockFiller filler;
+            Block first(64), second(kCarry + 64);
+            Queue(filler, first);
+            const auto input = Ramp(164 + piece + 64, 1);
+            const auto completed = std::chrono::steady_clock::now();
+            filler.Deliver(input.data(), 164); // completes the block, keeps 100
+            ASSERT_TRUE(first.Done());
+            filler.Deliver(input.data() + 164, piece);
+            if (std::chrono::steady_clock::now() - completed >= BlockFiller::kSameHandOver) {
+                continue;
+            }
+            Queue(filler, second);
+            filler.Deliver(input.data() + 164 + piece, 64);
+            ASSERT_TRUE(second.Done());
+            EXPECT_EQ(std::vector<std::int16_t>(second.buffer.begin(), second.buffer.end() - 1),
+                      std::vector<std::int16_t>(input.end() - (kCarry + 64), input.end()));
+            judged = true;
+        }
+        EXPECT_TRUE(judged) << "no two deliveries came within one hand-over in ten tries";
+    }
 }
 
 // Input that the device lost is silence, also where it runs on past a
@@ -165,8 +201,9 @@ TEST(BlockFiller, SilenceIsCarriedLikeSamples) {
 
 // The carry is the rest of the chunk that completed a block. A further
 // piece of the same hand-over (a server may split one fragment into several
-// deliveries microseconds apart) joins it; a chunk that comes later while
-// nothing is queued is dropped. Either way the carry starts the next block.
+// deliveries microseconds apart) joins it, and the carry starts the next
+// block. A chunk that comes later while nothing is queued is dropped, and
+// the carry with it: the next block starts with the input after the loss.
 TEST(BlockFiller, BetweenBlocksOnlyTheRestOfTheSameHandOverIsKept) {
     using namespace std::chrono_literals;
     struct Case {
@@ -184,7 +221,7 @@ TEST(BlockFiller, BetweenBlocksOnlyTheRestOfTheSameHandOverIsKept) {
             BlockFiller filler;
             Block first(64), second(64);
             Queue(filler, first);
-            const auto chunk = Ramp(100, 1), between = Ramp(10, 200), later = Ramp(50, 300);
+            const auto chunk = Ramp(100, 1), between = Ramp(10, 200), later = Ramp(70, 300);
             const auto completed = std::chrono::steady_clock::now();
             filler.Deliver(chunk.data(), chunk.size());
             ASSERT_TRUE(first.Done());
@@ -197,8 +234,9 @@ TEST(BlockFiller, BetweenBlocksOnlyTheRestOfTheSameHandOverIsKept) {
             Queue(filler, second);
             filler.Deliver(later.data(), later.size());
             ASSERT_TRUE(second.Done());
-            std::vector<std::int16_t> expected = Ramp(36, 65);
+            std::vector<std::int16_t> expected;
             if (c.kept) {
+                expected = Ramp(36, 65);
                 expected.insert(expected.end(), between.begin(), between.end());
             }
             expected.insert(expected.end(), later.begin(), later.begin() + (64 - expected.size()));

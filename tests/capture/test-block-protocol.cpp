@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -40,23 +41,6 @@ bool IsOneStretch(const std::int16_t* block, std::int32_t n) {
         }
     }
     return true;
-}
-
-// A block that starts with what was kept from the hand-over that completed
-// the block before (going on from that block's last sample previousLast:
-// the rest of the delivery, and any deliveries that followed it within the
-// same hand-over), followed by one stretch of later input. Without a block
-// before (previousLast 0) it is one stretch.
-bool IsCarryThenOneStretch(const std::int16_t* block, std::int32_t n, std::int16_t previousLast) {
-    std::int32_t split = 1; // the first sample that does not follow the one before
-    while (split < n && block[split] == (block[split - 1] == 30000 ? 1 : block[split - 1] + 1)) {
-        ++split;
-    }
-    if (split == n) {
-        return true;
-    }
-    const int carried = previousLast == 30000 ? 1 : previousLast + 1;
-    return previousLast != 0 && block[0] == carried && IsOneStretch(block + split, n - split);
 }
 
 void Open(ScriptedCapture& t) {
@@ -99,9 +83,9 @@ TEST(BlockProtocol, FirstPassQueuesBufAWhileBufBHoldsSilence) {
     EXPECT_TRUE(t.alerts.messages.empty());
 }
 
-// Blocks alternate between the buffers, each one stretch of input after
-// what was kept from the hand-over that completed the block before, each later
-// than the one before; the device writes neither the block being
+// Blocks alternate between the buffers, each one stretch of input (which
+// may start with what the hand-over that completed the block before left),
+// each later than the one before; the device writes neither the block being
 // analysed nor past the block's end. Deliveries of 37 samples put block
 // boundaries inside deliveries; an unpaced device presses hardest.
 TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
@@ -120,7 +104,6 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
         std::fill(s.BufB.begin(), s.BufB.end(), kUntouched);
         Open(t);
         int previousFirst = 0;
-        std::int16_t previousLast = 0;
         for (int pass = 0; pass < 8; ++pass) {
             QueueBlock(t.context);
             const std::uint8_t queuedFlag = s.PingPongFlag;
@@ -131,7 +114,7 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
             WaitBlock(t.context);
             // The done flag alone makes the block visible, before any release.
             const std::int16_t* filled = queuedFlag == 0 ? s.BufA.data() : s.BufB.data();
-            EXPECT_TRUE(IsCarryThenOneStretch(filled, c.points, previousLast)) << "pass " << pass;
+            EXPECT_TRUE(IsOneStretch(filled, c.points)) << "pass " << pass;
             // Give a wrong write time to land before looking.
             std::this_thread::sleep_for(2ms);
             EXPECT_TRUE(std::equal(before.begin(), before.end(), analysed)) << "pass " << pass;
@@ -139,15 +122,68 @@ TEST(BlockProtocol, BlocksAlternateAndTheAnalysedBufferIsLeftAlone) {
             ASSERT_EQ(s.PingPongFlag, 1 - queuedFlag);
 
             const std::int16_t* recorded = CompletedBlock(s);
-            EXPECT_TRUE(IsCarryThenOneStretch(recorded, c.points, previousLast)) << "pass " << pass;
+            EXPECT_TRUE(IsOneStretch(recorded, c.points)) << "pass " << pass;
             EXPECT_EQ(recorded[c.points], kUntouched) << "pass " << pass;
             EXPECT_NE(recorded[0], previousFirst) << "pass " << pass;
             previousFirst = recorded[0];
-            previousLast = recorded[c.points - 1];
         }
         EXPECT_TRUE(t.alerts.messages.empty());
         CloseInputDevice(t.context);
     }
+}
+
+// The window's thread comes back late after each release, as after a Pause
+// or a message box: deliveries that arrive meanwhile are dropped between
+// blocks, and what the last block's delivery left over goes with them, so
+// each block is still one stretch. Deliveries of 37 samples against blocks
+// of 64 leave something over at nearly every boundary.
+TEST(BlockProtocol, AWindowThatComesBackLateStillGetsOneStretchPerBlock) {
+    ScriptedCapture t(CounterDevice(8000, 37), 64);
+    AnalyserState& s = *t.state;
+    Open(t);
+    std::int16_t previousLast = 0;
+    int afterALoss = 0;
+    for (int pass = 0; pass < 12; ++pass) {
+        QueueBlock(t.context);
+        WaitBlock(t.context);
+        ReleaseBlock(t.context);
+        ASSERT_NE(s.hWaveIn, 0u);
+        const std::int16_t* block = CompletedBlock(s);
+        EXPECT_TRUE(IsOneStretch(block, 64)) << "pass " << pass;
+        afterALoss += pass > 0 && block[0] != previousLast + 1;
+        previousLast = block[63];
+        std::this_thread::sleep_for(30ms); // six deliveries' time
+    }
+    // Unless the device's thread was held up as long as this one slept,
+    // input was lost between the blocks, which is what is under test.
+    EXPECT_GE(afterALoss, 4);
+    EXPECT_TRUE(t.alerts.messages.empty());
+    CloseInputDevice(t.context);
+}
+
+// The window's thread holds the device side's lock for short moments, here
+// as often as it can: while it waits it keeps asking for the queued header
+// back (refused, as the header is still the device's). A delivery that
+// meets the lock waits for it; none is lost inside a block.
+TEST(BlockProtocol, ADeliveryThatMeetsTheWindowsLockIsNotLost) {
+    ScriptedCapture t(CounterDevice(0, 37), 256);
+    AnalyserState& s = *t.state;
+    Open(t);
+    for (int pass = 0; pass < 20; ++pass) {
+        QueueBlock(t.context);
+        // Refused until the header is done, then granted.
+        MMRESULT asked = WAVERR_STILLPLAYING;
+        while (asked == WAVERR_STILLPLAYING) {
+            asked = t.waveIn.waveInUnprepareHeader(s.hWaveIn, &s.WaveHdr, sizeof(WAVEHDR));
+        }
+        ASSERT_EQ(asked, MMSYSERR_NOERROR);
+        ASSERT_NE(s.WaveHdr.dwFlags.load(std::memory_order_acquire) & WHDR_DONE, 0u);
+        WaitBlock(t.context);
+        ReleaseBlock(t.context);
+        ASSERT_NE(s.hWaveIn, 0u);
+        EXPECT_TRUE(IsOneStretch(CompletedBlock(s), 256)) << "pass " << pass;
+    }
+    CloseInputDevice(t.context);
 }
 
 TEST(BlockProtocol, ASizeChangeTakesEffectAtTheNextQueueing) {
@@ -174,18 +210,24 @@ TEST(BlockProtocol, ASizeChangeTakesEffectAtTheNextQueueing) {
     }
 }
 
-// A device that stops, and one far too slow to fill a block in time: the
-// wait gives up at the bound, closes the device, says so once, and leaves
-// hWaveIn at 0 so that the run loop stops.
+// A device that stops, one that never starts, and one far too slow to fill
+// a block in time: the wait gives up at the bound, closes the device, says
+// so once, and leaves hWaveIn at 0 so that the run loop stops. Once a block
+// has completed the bound is the block plus 2 s; for the first block after
+// the open it is the block plus 5 s.
 TEST(BlockProtocol, ADeviceThatStopsRecordingEndsTheWaitAtTheBound) {
     struct Case {
         const char* what;
         double samplesPerSecond;
         std::uint64_t stallAfter;
+        int minPasses, maxPasses;       // including the pass that gives up
+        std::chrono::nanoseconds bound; // of the wait that gives up
     };
     const Case cases[] = {
-        {"stalls after 1000 samples", 8000, 1000},
-        {"records 20 samples/s", 20, std::numeric_limits<std::uint64_t>::max()},
+        {"stalls after 1000 samples", 8000, 1000, 3, 1000 / 64 + 1, 2008ms},
+        {"never records", 8000, 0, 1, 1, 5008ms},
+        // 3.2 s a block: the first is in time, the second is not.
+        {"records 20 samples/s", 20, std::numeric_limits<std::uint64_t>::max(), 2, 2, 2008ms},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +242,7 @@ TEST(BlockProtocol, ADeviceThatStopsRecordingEndsTheWaitAtTheBound) {
         std::chrono::nanoseconds bound{};
         while (s.hWaveIn != 0 && passes < 100) {
             QueueBlock(t.context);
-            bound = BlockWaitBound(s.WaveHdr);
+            bound = WaitBound(s);
             const auto start = std::chrono::steady_clock::now();
             WaitBlock(t.context);
             lastWait = std::chrono::steady_clock::now() - start;
@@ -208,16 +250,11 @@ TEST(BlockProtocol, ADeviceThatStopsRecordingEndsTheWaitAtTheBound) {
             ++passes;
         }
         EXPECT_EQ(s.hWaveIn, 0u);
-        EXPECT_EQ(bound, 2008ms);
+        EXPECT_EQ(bound, c.bound);
         EXPECT_GE(lastWait, bound);
         EXPECT_LT(lastWait, bound + 1s); // slack for a stalled scheduler
-        // The stalling device records a few blocks first; the slow one none.
-        if (c.samplesPerSecond == 8000) {
-            EXPECT_GE(passes, 3);
-            EXPECT_LE(passes, 1000 / 64 + 1);
-        } else {
-            EXPECT_EQ(passes, 1);
-        }
+        EXPECT_GE(passes, c.minPasses);
+        EXPECT_LE(passes, c.maxPasses);
         EXPECT_EQ(t.alerts.messages,
                   (std::vector<RecordingAlerts::Message>{
                       {"Wave input device stopped recording!!", "Woops", MessageIcon::Warning}}));
@@ -286,14 +323,46 @@ TEST(BlockProtocol, WaitWithNoDeviceReturnsAtOnce) {
     EXPECT_TRUE(t.waveIn.Calls().empty());
 }
 
-TEST(BlockProtocol, WaitBoundIsTheBlockDurationPlusTwoSeconds) {
+// A source that takes seconds to wake at the open, longer than a later
+// block may take but within the first block's allowance, then records in
+// real time: every block arrives and nothing is reported.
+TEST(BlockProtocol, TheFirstBlockMayComeLateOnce) {
+    DeviceScript script = CounterDevice(8000, 64);
+    script.wakeUp = 3500ms;
+    ScriptedCapture t(script, 64);
+    AnalyserState& s = *t.state;
+    Open(t);
+    EXPECT_TRUE(s.AwaitingFirstBlock);
+    const auto start = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 4; ++pass) {
+        QueueBlock(t.context);
+        WaitBlock(t.context);
+        ReleaseBlock(t.context);
+        ASSERT_NE(s.hWaveIn, 0u) << "pass " << pass;
+        EXPECT_FALSE(s.AwaitingFirstBlock);
+        EXPECT_TRUE(IsOneStretch(CompletedBlock(s), 64)) << "pass " << pass;
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 3500ms);
+    EXPECT_TRUE(t.alerts.messages.empty());
+    CloseInputDevice(t.context);
+}
+
+TEST(BlockProtocol, WaitBoundIsTheBlockDurationPlusTwoSecondsOrFiveForTheFirst) {
     struct Case {
         std::uint32_t bytes;
+        bool first;
         std::chrono::nanoseconds bound;
     };
-    for (const Case c : {Case{128, 2008ms}, Case{2048, 2128ms}, Case{131072, 10192ms}}) {
-        WAVEHDR header;
-        header.dwBufferLength = c.bytes;
-        EXPECT_EQ(BlockWaitBound(header), c.bound) << c.bytes;
+    for (const Case c :
+         {Case{128, false, 2008ms}, Case{2048, false, 2128ms}, Case{131072, false, 10192ms},
+          Case{128, true, 5008ms}, Case{2048, true, 5128ms}, Case{131072, true, 13192ms}}) {
+        auto state = std::make_unique<AnalyserState>();
+        AnalyserState& s = *state;
+        s.WaveHdr.dwBufferLength = c.bytes;
+        s.AwaitingFirstBlock = c.first;
+        EXPECT_EQ(WaitBound(s), c.bound) << c.bytes << (c.first ? " first" : "");
+        if (!c.first) {
+            EXPECT_EQ(BlockWaitBound(s.WaveHdr), c.bound) << c.bytes;
+        }
     }
 }

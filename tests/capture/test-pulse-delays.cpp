@@ -1,0 +1,211 @@
+// The run loop's protocol against a real, private sound server when either
+// side is slow: a window thread that comes back late between blocks (a
+// Pause, a message box, a long pump), and a source that wakes slowly at the
+// open (a sink suspended while idle). Run through with-pulse-server.sh or
+// with-pipewire-server.sh, as test-pulse-real.cpp is.
+#include "capture/block_protocol.h"
+#include "capture/device_setup.h"
+#include "capture/pulse_wave_in.h"
+#include "recorders.h"
+#include "tone_breaks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// The output of a shell command, or "" when it could not run.
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 256> chunk{};
+        while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr) {
+            out += chunk.data();
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A libpulse backend on the test server, the state the window would own,
+// and the capture procedures' context over both.
+struct DelayCapture : testing::Test {
+    void Connect() {
+        PulseConnectResult why = PulseConnectResult::NoServer;
+        waveIn = PulseWaveIn::Connect(PulseWaveIn::kConnectBound, &why);
+        ASSERT_EQ(why, PulseConnectResult::Connected);
+        ASSERT_NE(waveIn, nullptr);
+        context = std::make_unique<CaptureContext>(*state, *waveIn, devices, alerts);
+    }
+
+    // Lists the devices and opens the one shown as `shown`.
+    void Open(const std::string& shown, std::int32_t points) {
+        state->FFTPoints = points;
+        InitDevices(*context);
+        const auto entry = std::find_if(devices.entries.begin(), devices.entries.end(),
+                                        [&](const auto& e) { return e.name == shown; });
+        ASSERT_NE(entry, devices.entries.end()) << shown;
+        devices.Select(static_cast<int>(entry - devices.entries.begin()));
+        ASSERT_TRUE(OpenInputDevice(*context));
+    }
+
+    // One pass of the run loop without analysis or drawing: the block it
+    // completed.
+    std::vector<std::int16_t> Pass() {
+        const std::uint8_t queued = state->PingPongFlag;
+        QueueBlock(*context);
+        WaitBlock(*context);
+        const std::int16_t* filled = queued == 0 ? state->BufA.data() : state->BufB.data();
+        std::vector<std::int16_t> block(filled, filled + state->FFTPoints);
+        ReleaseBlock(*context);
+        return block;
+    }
+
+    std::unique_ptr<AnalyserState> state = std::make_unique<AnalyserState>();
+    std::unique_ptr<PulseWaveIn> waveIn;
+    RecordingDeviceList devices;
+    RecordingAlerts alerts;
+    std::unique_ptr<CaptureContext> context;
+};
+
+class PulseStalledWindow : public DelayCapture, public testing::WithParamInterface<std::int32_t> {};
+
+bool IsSilent(const std::vector<std::int16_t>& block) {
+    return std::all_of(block.begin(), block.end(), [](std::int16_t v) { return v == 0; });
+}
+
+} // namespace
+
+// The window's thread comes back 200 ms after each release, once after a
+// few seconds: all the fragments that arrive meanwhile are lost between
+// blocks, and with them what the last block's fragment left over. Every
+// block is still one stretch of the tone, without a jump of its phase.
+TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
+    const std::int32_t points = GetParam();
+    const long toneHz = std::strtol(Env("SFFT_TONE_HZ").c_str(), nullptr, 10);
+    ASSERT_GT(toneHz, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
+    Connect();
+    Open(Env("SFFT_TONE_SOURCE_DESC"), points);
+
+    // PipeWire starts a stream with some silence and fades the input in:
+    // the blocks judged start one block after the first sound.
+    int waited = 0;
+    while (IsSilent(Pass()) && state->hWaveIn != 0) {
+        ASSERT_LT(++waited, 100) << "no sound in 100 blocks";
+    }
+    Pass();
+
+    constexpr int kPasses = 14;
+    constexpr int kLongPauseAfter = 6;
+    std::vector<std::vector<std::int16_t>> blocks;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        blocks.push_back(Pass());
+        ASSERT_NE(state->hWaveIn, 0u) << "pass " << pass;
+        std::this_thread::sleep_for(pass == kLongPauseAfter ? 3s : 200ms);
+    }
+    CloseInputDevice(*context);
+    EXPECT_TRUE(alerts.messages.empty());
+
+    std::string broken;
+    int silent = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        for (const std::size_t at : LostInputBreaks(blocks[k], static_cast<double>(toneHz))) {
+            broken += " " + std::to_string(k) + ":" + std::to_string(at);
+        }
+        silent += IsSilent(blocks[k]);
+    }
+    EXPECT_EQ(broken, "") << "phase breaks inside blocks, at block:sample";
+    // A block the server itself filled with silence (its graph missed
+    // cycles on a loaded machine) is its glitch; a few at most.
+    EXPECT_LE(silent, 2) << "blocks of silence out of " << blocks.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PulseStalledWindow, testing::Values(1024, 4096));
+
+namespace {
+
+// A null sink that nothing plays into, on a server that suspends idle
+// devices after a second: as on a desktop, its monitor sleeps until a
+// client records from it, and its first data comes about two seconds
+// after the record stream connects.
+struct PulseSuspendedSource : DelayCapture {
+    static constexpr const char* kSink = "sleepy";
+    static constexpr const char* kShown = "Monitor of Sleepy";
+
+    void SetUp() override {
+        ASSERT_EQ(Env("SFFT_SERVER"), "PulseAudio") << "run through with-pulse-server.sh";
+        ASSERT_EQ(std::system("pactl load-module module-null-sink sink_name=sleepy format=s16le "
+                              "rate=8000 channels=1 "
+                              "sink_properties=device.description=Sleepy >/dev/null"),
+                  0);
+        ASSERT_EQ(std::system("pactl load-module module-suspend-on-idle timeout=1 >/dev/null"), 0);
+        Connect();
+    }
+
+    // Until the server reports the sink suspended.
+    static bool WaitUntilSuspended() {
+        const auto limit = Clock::now() + 15s;
+        while (Clock::now() < limit) {
+            const std::string sinks = CommandOutput("pactl list short sinks");
+            for (std::size_t at = 0; (at = sinks.find(kSink, at)) != std::string::npos; ++at) {
+                const std::size_t end = sinks.find('\n', at);
+                if (sinks.substr(at, end - at).find("SUSPENDED") != std::string::npos) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Start against a suspended source, 20 times in a row at the shortest
+// block: the first block arrives every time, however long the source takes
+// to wake, with no report of a stopped device.
+TEST_F(PulseSuspendedSource, EveryStartReachesTheFirstBlock) {
+    constexpr std::int32_t kPoints = 64;
+    std::string timings;
+    for (int start = 0; start < 20; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        ASSERT_TRUE(WaitUntilSuspended()) << "the sink did not suspend";
+        const auto opening = Clock::now();
+        Open(kShown, kPoints);
+        QueueBlock(*context);
+        const auto waiting = Clock::now();
+        WaitBlock(*context);
+        const auto done = Clock::now();
+        const bool recorded = state->hWaveIn != 0;
+        ReleaseBlock(*context);
+        CloseInputDevice(*context);
+        timings += " " + std::to_string(std::lround(Milliseconds(done - opening))) + "/" +
+                   std::to_string(std::lround(Milliseconds(done - waiting)));
+        ASSERT_TRUE(recorded) << "open to first block / wait, ms:" << timings;
+        ASSERT_TRUE(alerts.messages.empty());
+    }
+    // What the sleeping source costs a start, for the record.
+    RecordProperty("open_to_first_block_and_wait_ms", timings);
+    std::printf("open to first block / wait for it, ms:%s\n", timings.c_str());
+}
