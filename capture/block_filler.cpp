@@ -119,8 +119,9 @@ void BlockFiller::KeepMoreLocked(const std::int16_t* samples, std::size_t count)
         return;
     }
     const std::size_t old = std::min(carryCount_, capacity - count); // the newest of them
-    std::copy_n(carry_.begin() + static_cast<std::ptrdiff_t>(carryBegin_ + carryCount_ - old), old,
-                carry_.begin());
+    // The kept samples move to the front; the two ranges may overlap.
+    std::memmove(carry_.data(), carry_.data() + carryBegin_ + carryCount_ - old,
+                 old * sizeof(std::int16_t));
     carryBegin_ = 0;
     CopyOrSilence(samples, count, carry_.data() + old);
     carryCount_ = old + count;

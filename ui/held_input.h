@@ -6,7 +6,8 @@
 // input queued in the toolkit would leave the close waiting too. Instead
 // the wait lets every event through but this filter, which takes the
 // mouse, keyboard and wheel events addressed to a window and keeps them,
-// in order, until they are handed on.
+// in order, until they are handed on; and holds back the controls' own
+// timers meanwhile.
 #pragma once
 
 #include <QObject>
@@ -30,8 +31,8 @@ class HeldInput final : public QObject {
     // While holding, input for any window is kept instead of delivered.
     void SetHolding(bool holding) { holding_ = holding; }
 
-    // Posts what was kept to its windows, in the order it came, so that the
-    // next round of event handling delivers it before any newer input.
+    // Posts what was kept to its windows, in the order it came, and
+    // delivers it, before any timer of the controls or newer input.
     void HandOn();
 
   protected:

@@ -44,6 +44,11 @@ class SleepingHost final : public BlockWaitHost {
                 const_cast<SleepingHost*>(this)};
     }
 
+    int PendingWakeUps() {
+        std::lock_guard lock(mutex_);
+        return pendingWakeUps_;
+    }
+
     int serves = 0;
     int wokenByDevice = 0;
     int eventsServed = 0;
@@ -99,7 +104,9 @@ TEST(BlockWaitHost, TheDeviceWakesTheHostForEveryBlock) {
         }
         // Each block ends the wait by waking the host, never by the bound;
         // a wake-up that came while the host served an event is not lost.
-        EXPECT_EQ(host.wokenByDevice, kPasses);
+        // (One for a block done before its wait began is taken by the next
+        // wait, or, for the last block, left pending.)
+        EXPECT_EQ(host.wokenByDevice + host.PendingWakeUps(), kPasses);
         EXPECT_EQ(host.boundsReached, 0);
         if (c.serveEvery > 0ms) {
             EXPECT_GT(host.eventsServed, 0);

@@ -220,3 +220,36 @@ TEST_F(BlockWait, ACloseDuringALongBlockEndsTheProgramAtOnce) {
     EXPECT_EQ(calls.back().op, WaveOp::Unprepare);
     EXPECT_FALSE(waveIn.IsOpen());
 }
+
+// A click on a scroll bar's arrow whose press came at the pump and whose
+// release comes during the next block steps once: the bar's repeat, which
+// would step on while the button seems held, waits with the input.
+TEST_F(BlockWait, AnArrowClickSpanningTheWaitStepsTheScrollBarOnce) {
+    form.FFTSize->setCurrentRow(7); // 8192: a wait of 1 s, past the repeat's delay
+    const int before = form.WFThresh->value();
+    int afterPress = -1;
+    int changes = 0;
+    auto counter =
+        QObject::connect(form.WFThresh, &QScrollBar::valueChanged, &form, [&] { ++changes; });
+    const QPointF arrow(form.WFThresh->mapTo(
+        &form, QPoint(form.WFThresh->width() - 4, form.WFThresh->height() / 2)));
+    using Wsi = QWindowSystemInterface;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            Wsi::handleMouseEvent<Wsi::SynchronousDelivery>(
+                Window(), arrow, form.mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                QEvent::MouseButtonPress);
+            afterPress = form.WFThresh->value();
+            DuringSecondWait(100ms, [&] {
+                Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
+                    Window(), arrow, form.mapToGlobal(arrow), Qt::NoButton, Qt::LeftButton,
+                    QEvent::MouseButtonRelease);
+            });
+        }
+        return pass < 3;
+    });
+    QObject::disconnect(counter);
+    EXPECT_NE(afterPress, before) << "the press did not step the bar";
+    EXPECT_EQ(form.WFThresh->value(), afterPress);
+    EXPECT_EQ(changes, 1);
+}
