@@ -14,8 +14,8 @@
 #                "stopped recording" box comes up, dismiss it, and see the
 #                window still close.
 #   frozen-start freeze the server, then start the program: its window or its
-#                "no input" box must come up within 3 s, and closing it must
-#                end the program.
+#                "no input" box must come up within 3 s (6 s in a sanitizer
+#                build), and closing it must end the program.
 #   cpu          choose the size SFFT_CPU_POINTS (1024), press Start (and Pause
 #                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
 #                over SFFT_CPU_SECONDS (5) of wall time; fail above
@@ -97,7 +97,12 @@ frozen-start)
         fail "neither the window nor the message box came up"
     shown_ms=$((($(date +%s%N) - started) / 1000000))
     echo "frozen-start: shown after $shown_ms ms"
-    [ "$shown_ms" -le 3000 ] || fail "it took $shown_ms ms to come up (limit 3000)"
+    # Start-up gives the server 2 s to answer. A sanitizer build starts its
+    # toolkit several times slower; there a start that waits for the server
+    # without a bound (30 s) is still caught.
+    limit_ms=3000
+    [ "${SFFT_CHECKS_REAL_TIME:-1}" = 1 ] || limit_ms=6000
+    [ "$shown_ms" -le "$limit_ms" ] || fail "it took $shown_ms ms to come up (limit $limit_ms)"
     sleep 1 # let it settle before reading it or answering it
     import -window root "$out/$scenario.png"
     # Return answers the box (OK) and the window has no default button; a
