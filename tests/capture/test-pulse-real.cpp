@@ -391,13 +391,10 @@ void PulseToneAtN::RecordTone(ToneRun& run) {
     }
 
     // A scheduler stall can cost a stretch now and then (what arrives while
-    // no block is queued is lost), on a loaded machine every few blocks;
-    // losing the rest of each fragment would break nearly every boundary.
-    // A sanitizer build cannot keep that pace; there only input that is
-    // garbled (many breaks in every block) fails.
-    const std::size_t lostLimit = kChecksRealTime
-                                      ? static_cast<std::size_t>(std::max(3, run.blocks / 2))
-                                      : static_cast<std::size_t>(run.blocks);
+    // no block is queued is lost), on a loaded machine every few blocks,
+    // in a sanitizer build too; losing the rest of each fragment would
+    // break nearly every boundary at N = 64.
+    const auto lostLimit = static_cast<std::size_t>(std::max(3, run.blocks / 2));
     EXPECT_LE(run.lost.size(), lostLimit)
         << run.lost.size() << " breaks in " << run.blocks + 1 << " blocks, at block:sample"
         << Where(run.lost, points)
