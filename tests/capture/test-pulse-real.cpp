@@ -423,12 +423,12 @@ void PulseToneAtN::RecordTone(ToneRun& run) {
     // Blocks complete when the fragment with their last sample arrives, up
     // to 128 ms late, and short ones in bursts of a fragment: never ahead of
     // the input. Lost stretches make the span longer; measure-capture
-    // measures that, here only a gross stall fails, in a build that keeps
-    // real time.
+    // measures that, here only a gross stall fails (losing the rest of
+    // each fragment makes it four times as long at N = 64), with twice the
+    // room in a sanitizer build, which keeps real time less closely.
     EXPECT_GE(spanned, intervals * blockSeconds - 0.2);
-    if (kChecksRealTime) {
-        EXPECT_LE(spanned, intervals * blockSeconds * 1.5 + 1);
-    }
+    const double slack = kChecksRealTime ? 1 : 2;
+    EXPECT_LE(spanned, intervals * blockSeconds * (1 + 0.5 * slack) + slack);
 }
 
 // Recording the tone sink's monitor by the run loop's protocol: every block
