@@ -8,8 +8,7 @@
 // cannot keep real time. It runs the same scenarios for what it is for (data
 // races, memory errors, and that each one completes correctly) and leaves
 // out the counts and timings that only a program at full speed can keep.
-// The build sets SFFT_INSTRUMENTED_BUILD; shell-driven tests get the same
-// answer as SFFT_CHECKS_REAL_TIME=1 or 0 in their environment.
+// The build sets SFFT_INSTRUMENTED_BUILD.
 #pragma once
 
 #ifndef SFFT_INSTRUMENTED_BUILD
