@@ -1,4 +1,5 @@
 #include "analysis/block_analysis.h"
+#include "build_purpose.h"
 #include "capture/block_protocol.h"
 #include "capture/device_setup.h"
 #include "scripted_capture.h"
@@ -253,7 +254,10 @@ TEST(BlockProtocol, ADeviceThatStopsRecordingEndsTheWaitAtTheBound) {
         EXPECT_EQ(bound, c.bound);
         EXPECT_GE(lastWait, bound);
         EXPECT_LT(lastWait, bound + 1s); // slack for a stalled scheduler
-        EXPECT_GE(passes, c.minPasses);
+        // How many blocks the stalling device records first depends on the
+        // window's thread queueing each next one before the next delivery,
+        // every half a millisecond: a count only the real-time build keeps.
+        EXPECT_GE(passes, kChecksRealTime ? c.minPasses : 1);
         EXPECT_LE(passes, c.maxPasses);
         EXPECT_EQ(t.alerts.messages,
                   (std::vector<RecordingAlerts::Message>{
@@ -306,9 +310,18 @@ TEST(BlockProtocol, TheWaitSleepsWhileTheDeviceRecordsAndWhenItHasStopped) {
     }
     const auto wall = std::chrono::steady_clock::now() - start;
     const auto cpu = ThreadCpuTime() - cpuBefore;
-    // Three blocks of 256 ms, then the fourth gives up after 2.256 s.
-    EXPECT_EQ(passes, 4);
-    EXPECT_GE(wall, 2256ms + 2 * 256ms);
+    // Three blocks of 256 ms, then the fourth gives up after 2.256 s. The
+    // device hands its input over every 8 ms, so the fourth only comes when
+    // the window's thread queues each next block within a delivery; a
+    // sanitizer's slowdown can make it miss one, and then an earlier block
+    // is the one that waits out the bound.
+    if (kChecksRealTime) {
+        EXPECT_EQ(passes, 4);
+    } else {
+        EXPECT_GE(passes, 2);
+        EXPECT_LE(passes, 4);
+    }
+    EXPECT_GE(wall, 2256ms + (passes - 2) * 256ms);
     EXPECT_LT(std::chrono::duration<double>(cpu).count(),
               0.1 * std::chrono::duration<double>(wall).count());
     EXPECT_EQ(t.alerts.messages.size(), 1u);

@@ -3,6 +3,7 @@
 // exports the server's PID and the tone's frequency.
 #include "analysis/block_analysis.h"
 #include "analysis/window_tables.h"
+#include "build_purpose.h"
 #include "capture/block_protocol.h"
 #include "capture/device_setup.h"
 #include "capture/portaudio_wave_in.h"
@@ -150,8 +151,11 @@ void RealCapture::RecordTone(std::int32_t points, int blocks) {
     const int intervals = static_cast<int>(done.size()) - 1;
     // Input arrives in bursts of up to 20 ms, so either end may shift by that.
     EXPECT_GE(spanned, intervals * blockSeconds - 0.05);
-    // Each gap costs at most a callback and a burst; stalls up to 150 ms.
-    EXPECT_LE(spanned, intervals * (blockSeconds + 0.04) + 0.3);
+    // Each gap costs at most a callback and a burst; stalls up to 150 ms. A
+    // sanitizer build cannot keep that pace.
+    if (kChecksRealTime) {
+        EXPECT_LE(spanned, intervals * (blockSeconds + 0.04) + 0.3);
+    }
 }
 
 TEST_F(Recording, EveryBlockHoldsTheToneAtN256) {

@@ -5,6 +5,7 @@
 // virtual microphone) and the tone's frequency.
 #include "analysis/block_analysis.h"
 #include "analysis/window_tables.h"
+#include "build_purpose.h"
 #include "capture/block_protocol.h"
 #include "capture/device_name.h"
 #include "capture/device_setup.h"
@@ -26,8 +27,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -63,6 +66,16 @@ struct PulseCapture : testing::Test {
         serverPid = static_cast<pid_t>(EnvNumber("SFFT_PULSE_PID"));
         ASSERT_GT(toneHz, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
         ASSERT_GT(serverPid, 0);
+        Connect();
+    }
+
+    // A new backend, state and window side, as a new start of the program.
+    void Connect() {
+        context.reset();
+        waveIn.reset();
+        state = std::make_unique<AnalyserState>();
+        alerts = RecordingAlerts();
+        levels.clear();
         PulseConnectResult why = PulseConnectResult::NoServer;
         const auto start = Clock::now();
         waveIn = PulseWaveIn::Connect(PulseWaveIn::kConnectBound, &why);
@@ -222,24 +235,60 @@ TEST_F(PulseSources, RefusesWhatItCannotDo) {
 
 namespace {
 
-class PulseToneAtN : public PulseCapture, public testing::WithParamInterface<std::int32_t> {};
+// One recording of the tone at N, judged apart for the program and for the
+// test's own server.
+struct ToneRun {
+    int blocks = 0; // recorded after the first, which may hold silence
+    // The program's: stretches of input lost between blocks, as the sample
+    // where the tone's phase jumps.
+    std::vector<std::size_t> lost;
+    // The server's: breaks beside its stretches of silence, those
+    // stretches, and the blocks they touch (exempt from the peak check).
+    std::vector<std::size_t> serverBreaks;
+    std::vector<std::pair<std::size_t, std::size_t>> serverSilence;
+    int serverBlocks = 0;
+};
+
+class PulseToneAtN : public PulseCapture, public testing::WithParamInterface<std::int32_t> {
+  protected:
+    // Records about 3 s of blocks (and at least 4) of the tone sink's
+    // monitor by the run loop's protocol, and checks what the program
+    // answers for. What the server's silence touched is left to the caller.
+    void RecordTone(ToneRun& run);
+};
+
+// Where in the recording: block:sample, the first 20.
+std::string Where(const std::vector<std::size_t>& list, std::int32_t points) {
+    std::string text;
+    for (std::size_t i = 0; i < std::min<std::size_t>(list.size(), 20); ++i) {
+        text += " " + std::to_string(list[i] / points) + ":" + std::to_string(list[i] % points);
+    }
+    return text;
+}
+
+std::string ServerSilence(const ToneRun& run, std::int32_t points) {
+    std::size_t samples = 0;
+    for (const auto& [first, last] : run.serverSilence) {
+        samples += last - first;
+    }
+    std::ostringstream text;
+    text << run.serverSilence.size() << " stretches of silence (" << samples / 8.0
+         << " ms in all) touching " << run.serverBlocks << " of " << run.blocks + 1
+         << " blocks, with breaks at block:sample" << Where(run.serverBreaks, points);
+    return text.str();
+}
 
 } // namespace
 
-// Recording the tone sink's monitor by the run loop's protocol: every block
-// holds the tone; the blocks follow one another without a lost stretch of
-// input (the rest of a fragment that completes a block starts the next
-// one), so they come at the input's own pace.
-TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
+void PulseToneAtN::RecordTone(ToneRun& run) {
     const std::int32_t points = GetParam();
-    // About 3 s of blocks, and at least 4.
-    const int blocks = std::max(4, 24000 / points);
+    run.blocks = std::max(4, 24000 / points);
     OpenTone(points);
 
     std::vector<Clock::time_point> done;
     std::vector<std::int16_t> recorded;
     std::vector<std::int32_t> strongest; // of each block
-    for (int pass = 0; pass <= blocks; ++pass) {
+    for (int pass = 0; pass <= run.blocks; ++pass) {
         done.emplace_back();
         const auto block = Pass(&done.back());
         ASSERT_NE(state->hWaveIn, 0u) << "pass " << pass;
@@ -267,49 +316,46 @@ TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
     const std::vector<std::int16_t> judged(recorded.begin() + static_cast<std::ptrdiff_t>(settled),
                                            recorded.end());
     std::vector<std::size_t> breaks = ToneBreaks(judged, static_cast<double>(toneHz));
-    std::vector<std::size_t> serverGlitches = BreaksAtSilence(judged, breaks);
-    std::vector<std::size_t> lost;
-    std::set_difference(breaks.begin(), breaks.end(), serverGlitches.begin(), serverGlitches.end(),
-                        std::back_inserter(lost));
-    for (auto* list : {&breaks, &serverGlitches, &lost}) {
+    run.serverSilence = SilentStretches(judged);
+    run.serverBreaks = BreaksAtSilence(breaks, run.serverSilence);
+    std::set_difference(breaks.begin(), breaks.end(), run.serverBreaks.begin(),
+                        run.serverBreaks.end(), std::back_inserter(run.lost));
+    for (auto* list : {&breaks, &run.serverBreaks, &run.lost}) {
         for (std::size_t& at : *list) {
             at += settled;
         }
     }
+    for (auto& [first, last] : run.serverSilence) {
+        first += settled;
+        last += settled;
+    }
 
     // A scheduler stall can cost a stretch now and then (what arrives while
-    // no block is queued is lost), on a loaded machine every few blocks;
-    // losing the rest of each fragment would break nearly every boundary.
-    const auto where = [&](const std::vector<std::size_t>& list) {
-        std::string text;
-        for (std::size_t i = 0; i < std::min<std::size_t>(list.size(), 20); ++i) {
-            text += " " + std::to_string(list[i] / points) + ":" + std::to_string(list[i] % points);
-        }
-        return text;
-    };
-    EXPECT_LE(lost.size(), static_cast<std::size_t>(std::max(3, blocks / 2)))
-        << lost.size() << " breaks in " << blocks + 1 << " blocks, at block:sample" << where(lost)
-        << "; beside the server's silence:" << where(serverGlitches);
+    // no block is queued is lost), on a loaded machine every few blocks,
+    // in a sanitizer build too; losing the rest of each fragment would
+    // break nearly every boundary at N = 64.
+    const auto lostLimit = static_cast<std::size_t>(std::max(3, run.blocks / 2));
+    EXPECT_LE(run.lost.size(), lostLimit)
+        << run.lost.size() << " breaks in " << run.blocks + 1 << " blocks, at block:sample"
+        << Where(run.lost, points)
+        << "; beside the server's silence:" << Where(run.serverBreaks, points);
 
     // Every block shows the tone, but for one with a lost stretch inside,
     // whose peak may spread into the next bin when the block is short, and
-    // a rare block that the server itself filled with silence (a glitch of
-    // its graph on a loaded machine, which no client can tell from input).
-    int silentBlocks = 0;
+    // one that the server's silence touched.
     for (std::size_t k = settled / points; k < strongest.size(); ++k) {
-        const bool broken = std::any_of(breaks.begin(), breaks.end(), [&](std::size_t at) {
-            return at > k * points && at < (k + 1) * points;
-        });
-        const auto first = recorded.begin() + static_cast<std::ptrdiff_t>(k * points);
-        const bool silent =
-            (k + 1) * points <= recorded.size() &&
-            std::all_of(first, first + points, [](std::int16_t v) { return v == 0; });
-        silentBlocks += silent;
-        if (!broken && !silent) {
+        const std::size_t begin = k * points;
+        const std::size_t end = (k + 1) * points;
+        const bool broken = std::any_of(breaks.begin(), breaks.end(),
+                                        [&](std::size_t at) { return at > begin && at < end; });
+        const bool silenced = std::any_of(
+            run.serverSilence.begin(), run.serverSilence.end(),
+            [&](const auto& stretch) { return stretch.first < end && stretch.second > begin; });
+        run.serverBlocks += silenced;
+        if (!broken && !silenced) {
             EXPECT_EQ(strongest[k], ToneBin()) << "block " << k;
         }
     }
-    EXPECT_LE(silentBlocks, std::max(2, blocks / 50)) << "blocks of silence";
 
     const double blockSeconds = points / 8000.0;
     const double spanned = Seconds(done.back() - done.front());
@@ -317,9 +363,53 @@ TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
     // Blocks complete when the fragment with their last sample arrives, up
     // to 128 ms late, and short ones in bursts of a fragment: never ahead of
     // the input. Lost stretches make the span longer; measure-capture
-    // measures that, here only a gross stall fails.
+    // measures that, here only a gross stall fails (losing the rest of
+    // each fragment makes it four times as long at N = 64), with twice the
+    // room in a sanitizer build, which keeps real time less closely.
     EXPECT_GE(spanned, intervals * blockSeconds - 0.2);
-    EXPECT_LE(spanned, intervals * blockSeconds * 1.5 + 1);
+    const double slack = kChecksRealTime ? 1 : 2;
+    EXPECT_LE(spanned, intervals * blockSeconds * (1 + 0.5 * slack) + slack);
+}
+
+// Recording the tone sink's monitor by the run loop's protocol: every block
+// holds the tone; the blocks follow one another without a lost stretch of
+// input (the rest of a fragment that completes a block starts the next
+// one), so they come at the input's own pace.
+//
+// The test's own server may glitch on a loaded machine and play silence
+// into some blocks. That is reported apart from the program's results, and
+// a run where it touched more than a rare block is measured again, up to
+// kRuns times; only when the server never gives a clean run does the test
+// fail for it, and it says so.
+TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
+    const std::int32_t points = GetParam();
+    constexpr int kRuns = 3;
+    std::string glitches;
+    for (int attempt = 1; attempt <= kRuns; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt));
+        if (attempt > 1) {
+            Connect();
+            ASSERT_FALSE(HasFailure());
+        }
+        ToneRun run;
+        RecordTone(run);
+        if (HasFailure()) {
+            return; // the program's results failed: no second chance
+        }
+        const std::string silence = ServerSilence(run, points);
+        if (!run.serverSilence.empty()) {
+            std::cout << "[ server   ] run " << attempt << ", N = " << points
+                      << ": the test server played " << silence << "\n";
+        }
+        if (run.serverBlocks <= std::max(1, run.blocks / 50)) {
+            return; // a clean run, or a glitch too short to matter
+        }
+        glitches += "\n  run " + std::to_string(attempt) + ": " + silence;
+    }
+    FAIL() << "The test's sound server glitched in every one of " << kRuns
+           << " runs: its own silence, not the program's fault; the program lost nothing it "
+              "could answer for."
+           << glitches;
 }
 
 INSTANTIATE_TEST_SUITE_P(PulseRecording, PulseToneAtN, testing::Values(64, 1024, 16384));

@@ -33,16 +33,16 @@ inline std::vector<std::size_t> ToneBreaks(const std::vector<std::int16_t>& x, d
     return breaks;
 }
 
-// The breaks that border a stretch of silence inside the recording. When a
+// The stretches of silence inside a recording, as [first, last): when a
 // loaded machine makes the server's graph miss a cycle, PipeWire fades the
-// tone sink out, plays some milliseconds of silence and fades back in: its
-// own glitch, which no client can tell from input. What a client loses
-// shows as a jump from one phase of the tone to another, never as silence.
-inline std::vector<std::size_t> BreaksAtSilence(const std::vector<std::int16_t>& x,
-                                                const std::vector<std::size_t>& breaks) {
+// tone sink out, plays some milliseconds of silence and fades back in. That
+// is the server's own glitch, which no client can tell from input. What a
+// client loses shows as a jump from one phase of the tone to another, never
+// as silence.
+inline std::vector<std::pair<std::size_t, std::size_t>>
+SilentStretches(const std::vector<std::int16_t>& x) {
     constexpr std::size_t kSilence = 16; // samples; the tone is zero at most once in a row
-    constexpr std::size_t kFade = 32;    // samples a fade may take either side
-    std::vector<std::pair<std::size_t, std::size_t>> stretches; // [first, last)
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
     for (std::size_t n = 0; n < x.size();) {
         std::size_t end = n;
         while (end < x.size() && x[end] == 0) {
@@ -53,6 +53,14 @@ inline std::vector<std::size_t> BreaksAtSilence(const std::vector<std::int16_t>&
         }
         n = std::max(end, n + 1);
     }
+    return stretches;
+}
+
+// The breaks that border one of those stretches of the server's silence.
+inline std::vector<std::size_t>
+BreaksAtSilence(const std::vector<std::size_t>& breaks,
+                const std::vector<std::pair<std::size_t, std::size_t>>& stretches) {
+    constexpr std::size_t kFade = 32; // samples a fade may take either side
     std::vector<std::size_t> atSilence;
     for (const std::size_t at : breaks) {
         for (const auto& [first, last] : stretches) {
@@ -68,7 +76,7 @@ inline std::vector<std::size_t> BreaksAtSilence(const std::vector<std::int16_t>&
 // The breaks that are not the server's silence: input the client lost.
 inline std::vector<std::size_t> LostInputBreaks(const std::vector<std::int16_t>& x, double hz) {
     const std::vector<std::size_t> breaks = ToneBreaks(x, hz);
-    const std::vector<std::size_t> atSilence = BreaksAtSilence(x, breaks);
+    const std::vector<std::size_t> atSilence = BreaksAtSilence(breaks, SilentStretches(x));
     std::vector<std::size_t> lost;
     std::set_difference(breaks.begin(), breaks.end(), atSilence.begin(), atSilence.end(),
                         std::back_inserter(lost));

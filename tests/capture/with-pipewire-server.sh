@@ -66,6 +66,11 @@ for _ in $(seq 50); do
 done
 wireplumber >"$work/wireplumber.log" 2>&1 &
 wireplumber_pid=$!
+# pipewire-pulse makes its runtime directory only if it finds none, and
+# fails if another makes it in between: the first pactl below (libpulse
+# makes the same directory) does that when a busy machine starts the server
+# late. Made here first, it is there for both.
+mkdir -m 700 "$XDG_RUNTIME_DIR/pulse"
 pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
 pulse_pid=$!
 wait_for_server PipeWire

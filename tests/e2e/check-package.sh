@@ -35,7 +35,9 @@ deb=$(ls "$work"/soundcard-fft_*.deb)
 echo "built $(basename "$deb")"
 dpkg-deb --field "$deb" Maintainer Depends
 
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/install.log" 2>&1 ||
+# Another install on a busy machine may hold the package database for a while.
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 \
+    "$deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; exit 1; }
 installed=1
 files=$(dpkg -L soundcard-fft)

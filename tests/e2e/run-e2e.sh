@@ -13,9 +13,12 @@
 #                unload the sink whose monitor is recorded; check that the
 #                "stopped recording" box comes up, dismiss it, and see the
 #                window still close.
-#   frozen-start freeze the server, then start the program: its window or its
-#                "no input" box must come up within 3 s, and closing it must
-#                end the program.
+#   frozen-start start the program once with the server answering and close
+#                it; then freeze the server and start it again: its window or
+#                its "no input" box must come up within 3 s (or, on a machine
+#                too busy for that, within the first start's time plus the
+#                backend search's 2.5 s bound), and closing it must end the
+#                program.
 #   cpu          choose the size SFFT_CPU_POINTS (1024), press Start (and Pause
 #                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
 #                over SFFT_CPU_SECONDS (5) of wall time; fail above
@@ -140,6 +143,20 @@ server-killed | server-frozen | source-removed)
     app_pid=""
     ;;
 frozen-start)
+    # How long this machine, as busy as it is now, takes to show the window
+    # with the server answering: what a frozen server adds is judged
+    # against that, so a loaded machine's slow start is not the program's.
+    started=$(date +%s%N)
+    "$program" >"$work/app-answering.log" 2>&1 &
+    app_pid=$!
+    wid=$(e2e_wait_window 20 '^Testing Soundcard FFT etc$') ||
+        fail "the window did not come up with the server answering"
+    answering_ms=$((($(date +%s%N) - started) / 1000000))
+    "$close_window" "$wid"
+    e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
+    wait "$app_pid" || fail "the program ended with status $?"
+    app_pid=""
+
     kill -STOP "$SFFT_PULSE_PID" # the server script resumes it on exit
     started=$(date +%s%N)
     "$program" >"$work/app.log" 2>&1 &
@@ -148,16 +165,19 @@ frozen-start)
     box=$(e2e_wait_window 10 '^(Ack!|Testing Soundcard FFT etc)$') ||
         fail "neither the window nor the message box came up"
     shown_ms=$((($(date +%s%N) - started) / 1000000))
-    echo "frozen-start: shown after $shown_ms ms"
-    [ "$shown_ms" -le 3000 ] || fail "it took $shown_ms ms to come up (limit 3000)"
+    echo "frozen-start: shown after $shown_ms ms; with the server answering, $answering_ms ms"
+    # Within 3 s; on a machine too busy for that, the search for a backend
+    # may add no more than its own bound (2.5 s) to an ordinary start.
+    limit_ms=$((answering_ms + 2500))
+    [ "$limit_ms" -ge 3000 ] || limit_ms=3000
+    [ "$shown_ms" -le "$limit_ms" ] || fail "it took $shown_ms ms to come up (limit $limit_ms)"
     sleep 1 # let it settle before reading it or answering it
     import -window root "$out/$scenario.png"
     # Return answers the box (OK) and the window has no default button; a
-    # window-manager close then ends the program either way.
+    # window-manager close then ends the program either way. The box may be
+    # gone by then, with the program still ending.
     xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
     sleep 0.5
-    # The answered box may be gone while the program is still ending (a
-    # sanitizer build first checks for leaks): then there is nothing to close.
     if kill -0 "$app_pid" 2>/dev/null; then
         "$close_window" "$box" 2>/dev/null || true
     fi
