@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -31,10 +32,58 @@ bool BecomesMouseInput(const QEvent& e) {
     }
 }
 
-bool SameMove(const QEvent& kept, const QEvent& e) {
-    return kept.type() == QEvent::MouseMove && e.type() == QEvent::MouseMove &&
-           static_cast<const QMouseEvent&>(kept).buttons() ==
-               static_cast<const QMouseEvent&>(e).buttons();
+// How to make the event again from its values, when it is handed on. A
+// pointer event made by the toolkit, and any copy of it, shares its point
+// with the pointing device's live state until it is delivered: kept for
+// later, a release would come back wherever the pointer went meanwhile. So
+// a pointer event is made anew just before it is delivered.
+std::function<std::unique_ptr<QEvent>()> RemakeOf(const QEvent& e) {
+    switch (e.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto& m = static_cast<const QMouseEvent&>(e);
+        return [type = m.type(), local = m.position(), scene = m.scenePosition(),
+                global = m.globalPosition(), button = m.button(), buttons = m.buttons(),
+                modifiers = m.modifiers(), device = m.pointingDevice(),
+                time = m.timestamp()]() -> std::unique_ptr<QEvent> {
+            auto event = std::make_unique<QMouseEvent>(type, local, scene, global, button, buttons,
+                                                       modifiers, device);
+            event->setTimestamp(time);
+            return event;
+        };
+    }
+    case QEvent::Wheel: {
+        const auto& w = static_cast<const QWheelEvent&>(e);
+        return [local = w.position(), global = w.globalPosition(), pixels = w.pixelDelta(),
+                angle = w.angleDelta(), buttons = w.buttons(), modifiers = w.modifiers(),
+                phase = w.phase(), inverted = w.inverted(), device = w.pointingDevice(),
+                time = w.timestamp()]() -> std::unique_ptr<QEvent> {
+            auto event = std::make_unique<QWheelEvent>(local, global, pixels, angle, buttons,
+                                                       modifiers, phase, inverted,
+                                                       Qt::MouseEventNotSynthesized, device);
+            event->setTimestamp(time);
+            return event;
+        };
+    }
+    case QEvent::Enter: {
+        const auto& n = static_cast<const QEnterEvent&>(e);
+        return [local = n.position(), scene = n.scenePosition(), global = n.globalPosition(),
+                device = n.pointingDevice()]() -> std::unique_ptr<QEvent> {
+            return std::make_unique<QEnterEvent>(local, scene, global, device);
+        };
+    }
+    default: { // keys and the pointer's leaving carry no point
+        std::shared_ptr<QEvent> copy(e.clone());
+        return [copy]() { return std::unique_ptr<QEvent>(copy->clone()); };
+    }
+    }
+}
+
+bool SameMove(const HeldInput::Held& kept, const QEvent& e) {
+    return kept.type == QEvent::MouseMove && e.type() == QEvent::MouseMove &&
+           kept.buttons == static_cast<const QMouseEvent&>(e).buttons();
 }
 
 } // namespace
@@ -73,29 +122,38 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* e) {
         return false;
     }
     auto* window = static_cast<QWindow*>(receiver);
+    const bool sameWindowAsLast = !held_.empty() && held_.back().window == window;
     // A pointer moving over a window for a whole block leaves thousands of
     // moves; only where it went matters, so a move replaces the move kept
     // just before it.
-    if (!held_.empty() && held_.back().first == window && SameMove(*held_.back().second, *e)) {
-        held_.back().second.reset(e->clone());
+    if (sameWindowAsLast && SameMove(held_.back(), *e)) {
+        held_.back().remake = RemakeOf(*e);
         return true;
     }
-    held_.emplace_back(window, std::unique_ptr<QEvent>(e->clone()));
+    // The toolkit sends the second press of a double click marked as such,
+    // then the double click; the window passes on only the latter. The mark
+    // cannot be made again, so the press is left out here instead.
+    if (e->type() == QEvent::MouseButtonDblClick && sameWindowAsLast &&
+        held_.back().type == QEvent::MouseButtonPress) {
+        held_.pop_back();
+    }
+    const Qt::MouseButtons buttons = e->type() == QEvent::MouseMove
+                                         ? static_cast<const QMouseEvent*>(e)->buttons()
+                                         : Qt::MouseButtons{};
+    held_.push_back({window, e->type(), buttons, RemakeOf(*e)});
     return true;
 }
 
 void HeldInput::HandOn() {
-    if (held_.empty()) {
-        return;
-    }
-    for (auto& [window, event] : held_) {
-        if (window != nullptr) {
-            QCoreApplication::postEvent(window, event.release());
+    // One at a time, each made just before it goes, and taken off the list
+    // first: a handler that pumps events itself (Pause) hands on the rest
+    // from inside, in order.
+    while (!held_.empty()) {
+        Held next = std::move(held_.front());
+        held_.pop_front();
+        if (next.window != nullptr) {
+            const std::unique_ptr<QEvent> event = next.remake();
+            QCoreApplication::sendEvent(next.window, event.get());
         }
     }
-    held_.clear();
-    // Posted, so that a handler that pumps events itself (Pause) lets the
-    // rest through in order; sent now, so that a release ends a scroll
-    // bar's repeat before its timer steps again.
-    QCoreApplication::sendPostedEvents();
 }

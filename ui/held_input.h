@@ -10,15 +10,14 @@
 // timers meanwhile.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
 
+#include <deque>
+#include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
-
-class QEvent;
 
 class HeldInput final : public QObject {
   public:
@@ -31,14 +30,21 @@ class HeldInput final : public QObject {
     // While holding, input for any window is kept instead of delivered.
     void SetHolding(bool holding) { holding_ = holding; }
 
-    // Posts what was kept to its windows, in the order it came, and
-    // delivers it, before any timer of the controls or newer input.
+    // Delivers what was kept to its windows, in the order it came, before
+    // any timer of the controls or newer input.
     void HandOn();
+
+    struct Held {
+        QPointer<QWindow> window;
+        QEvent::Type type;
+        Qt::MouseButtons buttons; // of a move
+        std::function<std::unique_ptr<QEvent>()> remake;
+    };
 
   protected:
     bool eventFilter(QObject* receiver, QEvent* e) override;
 
   private:
     bool holding_ = false;
-    std::vector<std::pair<QPointer<QWindow>, std::unique_ptr<QEvent>>> held_;
+    std::deque<Held> held_;
 };

@@ -253,3 +253,33 @@ TEST_F(BlockWait, AnArrowClickSpanningTheWaitStepsTheScrollBarOnce) {
     EXPECT_EQ(form.WFThresh->value(), afterPress);
     EXPECT_EQ(changes, 1);
 }
+
+// Quick clicks on two controls while one block records: both take effect
+// at the pump, each once.
+TEST_F(BlockWait, ClicksOnTwoControlsDuringOneBlockBothTakeEffect) {
+    form.FFTSize->setCurrentRow(5); // 2048
+    const int paletteBefore = s().pa;
+    const bool averageBefore = form.SubtrAv->isChecked();
+    const auto click = [this](QWidget* w) {
+        const QPointF at = Centre(w);
+        const QPointF global = form.mapToGlobal(at);
+        using Wsi = QWindowSystemInterface;
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::NoButton,
+                                                         Qt::NoButton, QEvent::MouseMove);
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::LeftButton,
+                                                         Qt::LeftButton, QEvent::MouseButtonPress);
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::NoButton,
+                                                         Qt::LeftButton, QEvent::MouseButtonRelease);
+    };
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            DuringSecondWait(60ms, [&] {
+                click(form.WFCo);
+                click(form.SubtrAv);
+            });
+        }
+        return pass < 3;
+    });
+    EXPECT_EQ(s().pa, (paletteBefore + 1) % 3);
+    EXPECT_NE(form.SubtrAv->isChecked(), averageBefore);
+}
