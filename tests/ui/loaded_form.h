@@ -24,6 +24,21 @@ inline DeviceScript OneToneDevice() {
     return script;
 }
 
+// Keeps a copy of what a picture looked like each time it was painted.
+struct ShownPicture : QObject {
+    explicit ShownPicture(const PictureBox& box) : box(box) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            shown = box.Image().copy();
+        }
+        return false;
+    }
+    const PictureBox& box;
+    int paints = 0;
+    QImage shown;
+};
+
 // The window after Load, recording from a scripted device that delivers
 // blocks as fast as they are asked for.
 struct LoadedForm : testing::Test {

@@ -20,21 +20,6 @@ DeviceScript RealTimeTone() {
     return script;
 }
 
-// Counts the paints of a widget and keeps a copy of a picture as shown.
-struct PaintProbe : QObject {
-    explicit PaintProbe(const PictureBox& box) : box(box) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-            shown = box.Image().copy();
-        }
-        return false;
-    }
-    const PictureBox& box;
-    int paints = 0;
-    QImage shown;
-};
-
 struct BlockWait : LoadedForm {
     BlockWait() : LoadedForm(RealTimeTone()) {}
 
@@ -69,7 +54,7 @@ struct ToggleProbe {
 
 TEST_F(BlockWait, WhatAPassDrewIsPaintedBeforeTheWait) {
     form.FFTSize->setCurrentRow(5); // 2048: a wait of 256 ms
-    PaintProbe waterfall(*form.Wfall);
+    ShownPicture waterfall(*form.Wfall);
     form.Wfall->installEventFilter(&waterfall);
     bool shownDuringWait = false;
     RunPasses([&](int pass) {

@@ -335,24 +335,6 @@ TEST_F(FailedOpen, StartAndDeviceListStayHiddenAndTheRestStillWorks) {
     EXPECT_EQ(waveIn.Calls().back().handle, 0u) << "closing after a failed open uses handle 0";
 }
 
-namespace {
-
-// Keeps a copy of what a picture looked like each time it was painted.
-struct ShownPicture : QObject {
-    explicit ShownPicture(const PictureBox& box) : box(box) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-            shown = box.Image().copy();
-        }
-        return false;
-    }
-    const PictureBox& box;
-    int paints = 0;
-    QImage shown;
-};
-
-} // namespace
 
 // At N = 64 blocks come faster than the screen refreshes: a pass may leave
 // its frame to be shown with the next one, so the waterfall (which gains a
