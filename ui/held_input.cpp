@@ -131,11 +131,12 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* e) {
         return true;
     }
     // The toolkit sends the second press of a double click marked as such,
-    // then the double click; the window passes on only the latter. The mark
-    // cannot be made again, so the press is left out here instead.
-    if (e->type() == QEvent::MouseButtonDblClick && sameWindowAsLast &&
-        held_.back().type == QEvent::MouseButtonPress) {
-        held_.pop_back();
+    // then the double click, and the window passes on only the latter. The
+    // mark cannot be made again: the press is kept as a plain press, which
+    // the controls take as the double click's (a second click), and the
+    // double click itself is left out.
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        return true;
     }
     const Qt::MouseButtons buttons = e->type() == QEvent::MouseMove
                                          ? static_cast<const QMouseEvent*>(e)->buttons()

@@ -41,6 +41,19 @@ struct BlockWait : LoadedForm {
     QPointF Centre(QWidget* w) { return QPointF(w->mapTo(&form, w->rect().center())); }
 
     void CheckInputWaitsForThePump(const std::function<void()>& send);
+
+    // A quick click on a control, queued as the window system sends it.
+    void ClickQueued(QWidget* w) {
+        const QPointF at = Centre(w);
+        const QPointF global = form.mapToGlobal(at);
+        using Wsi = QWindowSystemInterface;
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::NoButton,
+                                                         Qt::NoButton, QEvent::MouseMove);
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::LeftButton,
+                                                         Qt::LeftButton, QEvent::MouseButtonPress);
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
+            Window(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    }
 };
 
 // A DoFFT toggle: when it happened, and whether a buffer was queued then.
@@ -245,26 +258,32 @@ TEST_F(BlockWait, ClicksOnTwoControlsDuringOneBlockBothTakeEffect) {
     form.FFTSize->setCurrentRow(5); // 2048
     const int paletteBefore = s().pa;
     const bool averageBefore = form.SubtrAv->isChecked();
-    const auto click = [this](QWidget* w) {
-        const QPointF at = Centre(w);
-        const QPointF global = form.mapToGlobal(at);
-        using Wsi = QWindowSystemInterface;
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::NoButton,
-                                                         Qt::NoButton, QEvent::MouseMove);
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::LeftButton,
-                                                         Qt::LeftButton, QEvent::MouseButtonPress);
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::NoButton,
-                                                         Qt::LeftButton, QEvent::MouseButtonRelease);
-    };
     RunPasses([&](int pass) {
         if (pass == 1) {
             DuringSecondWait(60ms, [&] {
-                click(form.WFCo);
-                click(form.SubtrAv);
+                ClickQueued(form.WFCo);
+                ClickQueued(form.SubtrAv);
             });
         }
         return pass < 3;
     });
     EXPECT_EQ(s().pa, (paletteBefore + 1) % 3);
     EXPECT_NE(form.SubtrAv->isChecked(), averageBefore);
+}
+
+// Two quick clicks on one button while a block records make a double click
+// to the toolkit; they count as two clicks, as they do between blocks.
+TEST_F(BlockWait, ADoubleClickDuringOneBlockCountsAsTwoClicks) {
+    form.FFTSize->setCurrentRow(5); // 2048
+    const int paletteBefore = s().pa;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            DuringSecondWait(60ms, [&] {
+                ClickQueued(form.WFCo);
+                ClickQueued(form.WFCo);
+            });
+        }
+        return pass < 3;
+    });
+    EXPECT_EQ(s().pa, (paletteBefore + 2) % 3);
 }
