@@ -158,15 +158,7 @@ void BlockWait::CheckInputWaitsForThePump(const std::function<void()>& send) {
 }
 
 TEST_F(BlockWait, AClickThatArrivesWhileABlockRecordsWaitsForThePump) {
-    CheckInputWaitsForThePump([this] {
-        const QPointF at = Centre(form.DoFFT);
-        const QPointF global = form.mapToGlobal(at);
-        using Wsi = QWindowSystemInterface;
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::LeftButton,
-                                                         Qt::LeftButton, QEvent::MouseButtonPress);
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
-            Window(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    });
+    CheckInputWaitsForThePump([this] { ClickQueued(form.DoFFT); });
 }
 
 TEST_F(BlockWait, AKeyThatArrivesWhileABlockRecordsWaitsForThePump) {
