@@ -294,7 +294,7 @@ TEST(BlockProtocol, ADeviceThatStopsRecordingEndsTheWaitAtTheBound) {
 // records in real time, and over the bound of a device that has stopped, it
 // uses a small fraction of the wall time (a spinning wait uses all of it).
 TEST(BlockProtocol, TheWaitSleepsWhileTheDeviceRecordsAndWhenItHasStopped) {
-    DeviceScript script = CounterDevice(8000, 64);
+    DeviceScript script = CounterDevice(8000, 2048);
     script.stallAfter = 3 * 2048;
     ScriptedCapture t(script, 2048);
     AnalyserState& s = *t.state;
@@ -311,10 +311,10 @@ TEST(BlockProtocol, TheWaitSleepsWhileTheDeviceRecordsAndWhenItHasStopped) {
     const auto wall = std::chrono::steady_clock::now() - start;
     const auto cpu = ThreadCpuTime() - cpuBefore;
     // Three blocks of 256 ms, then the fourth gives up after 2.256 s. The
-    // device hands its input over every 8 ms, so the fourth only comes when
-    // the window's thread queues each next block within a delivery; a
-    // sanitizer's slowdown can make it miss one, and then an earlier block
-    // is the one that waits out the bound.
+    // device hands each block over whole, so the window's thread has a
+    // block's time to queue the next one; a sanitizer's slowdown can still
+    // make it miss one, and then an earlier block is the one that waits out
+    // the bound.
     if (kChecksRealTime) {
         EXPECT_EQ(passes, 4);
     } else {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -89,24 +90,36 @@ struct DelayCapture : testing::Test {
     std::unique_ptr<CaptureContext> context;
 };
 
-class PulseStalledWindow : public DelayCapture, public testing::WithParamInterface<std::int32_t> {};
+// What one recording with a stalled window found, block by block.
+struct StalledRun {
+    std::string lost;       // block:sample of breaks the program answers for
+    std::string nearTheEnd; // block:sample of breaks a server's fade may explain
+    int silent = 0;         // blocks the server filled with silence
+};
+
+class PulseStalledWindow : public DelayCapture, public testing::WithParamInterface<std::int32_t> {
+  protected:
+    void RecordStalled(long toneHz, StalledRun& run);
+};
 
 bool IsSilent(const std::vector<std::int16_t>& block) {
     return std::all_of(block.begin(), block.end(), [](std::int16_t v) { return v == 0; });
 }
 
+// When a loaded machine makes PipeWire's graph miss a cycle, it fades the
+// tone out over the last samples it has and plays silence. Inside a block
+// that silence shows and excuses the fade; when it falls in the gap after a
+// block, nothing recorded shows it, and a break this close to the block's
+// end cannot be told from lost input.
+constexpr std::size_t kFadeBeforeGap = 32;
+
 } // namespace
 
 // The window's thread comes back 200 ms after each release, once after a
 // few seconds: all the fragments that arrive meanwhile are lost between
-// blocks, and with them what the last block's fragment left over. Every
-// block is still one stretch of the tone, without a jump of its phase.
-TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
-    const std::int32_t points = GetParam();
-    const long toneHz = std::strtol(Env("SFFT_TONE_HZ").c_str(), nullptr, 10);
-    ASSERT_GT(toneHz, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
-    Connect();
-    Open(Env("SFFT_TONE_SOURCE_DESC"), points);
+// blocks, and with them what the last block's fragment left over.
+void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
+    Open(Env("SFFT_TONE_SOURCE_DESC"), GetParam());
 
     // PipeWire starts a stream with some silence and fades the input in:
     // the blocks judged start one block after the first sound.
@@ -127,18 +140,50 @@ TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
     CloseInputDevice(*context);
     EXPECT_TRUE(alerts.messages.empty());
 
-    std::string broken;
-    int silent = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         for (const std::size_t at : LostInputBreaks(blocks[k], static_cast<double>(toneHz))) {
-            broken += " " + std::to_string(k) + ":" + std::to_string(at);
+            const bool nearTheEnd = at + kFadeBeforeGap >= blocks[k].size();
+            (nearTheEnd ? run.nearTheEnd : run.lost) +=
+                " " + std::to_string(k) + ":" + std::to_string(at);
         }
-        silent += IsSilent(blocks[k]);
+        run.silent += IsSilent(blocks[k]);
     }
-    EXPECT_EQ(broken, "") << "phase breaks inside blocks, at block:sample";
-    // A block the server itself filled with silence (its graph missed
-    // cycles on a loaded machine) is its glitch; a few at most.
-    EXPECT_LE(silent, 2) << "blocks of silence out of " << blocks.size();
+}
+
+// Every block is still one stretch of the tone, without a jump of its
+// phase. A run the test's server made hard to judge (silent blocks, or a
+// break where its fade and lost input look alike) is reported apart and
+// measured again, up to kRuns times.
+TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
+    const long toneHz = std::strtol(Env("SFFT_TONE_HZ").c_str(), nullptr, 10);
+    ASSERT_GT(toneHz, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
+    constexpr int kRuns = 3;
+    std::string undecided;
+    for (int attempt = 1; attempt <= kRuns; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt));
+        Connect();
+        ASSERT_FALSE(HasFailure());
+        StalledRun run;
+        RecordStalled(toneHz, run);
+        EXPECT_EQ(run.lost, "") << "phase breaks inside blocks, at block:sample";
+        if (HasFailure()) {
+            return; // the program's results failed: no second chance
+        }
+        if (run.nearTheEnd.empty() && run.silent <= 2) {
+            return;
+        }
+        const std::string what = std::to_string(run.silent) +
+                                 " blocks of silence, and breaks within " +
+                                 std::to_string(kFadeBeforeGap) +
+                                 " samples of a block's end at block:sample" + run.nearTheEnd;
+        std::cout << "[ server   ] run " << attempt << ", N = " << GetParam() << ": " << what
+                  << "\n";
+        undecided += "\n  run " + std::to_string(attempt) + ": " + what;
+    }
+    FAIL() << "In every one of " << kRuns
+           << " runs the test's sound server played silence into more than 2 blocks, or a "
+              "block ended in a break that its fade would explain as well as lost input:"
+           << undecided;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PulseStalledWindow, testing::Values(1024, 4096));

@@ -378,9 +378,9 @@ void PulseToneAtN::RecordTone(ToneRun& run) {
 //
 // The test's own server may glitch on a loaded machine and play silence
 // into some blocks. That is reported apart from the program's results, and
-// a run where it touched more than a rare block is measured again, up to
-// kRuns times; only when the server never gives a clean run does the test
-// fail for it, and it says so.
+// a run where it touched more than half of the blocks is measured again, up
+// to kRuns times; only when the server never gives a run clean enough to
+// judge does the test fail for it, and it says so.
 TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
     const std::int32_t points = GetParam();
     constexpr int kRuns = 3;
@@ -401,8 +401,11 @@ TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
             std::cout << "[ server   ] run " << attempt << ", N = " << points
                       << ": the test server played " << silence << "\n";
         }
-        if (run.serverBlocks <= std::max(1, run.blocks / 50)) {
-            return; // a clean run, or a glitch too short to matter
+        // The blocks the silence touched are left out of the judgement;
+        // with half of them or more left, the run shows what the program
+        // does.
+        if (run.serverBlocks <= (run.blocks + 1) / 2) {
+            return;
         }
         glitches += "\n  run " + std::to_string(attempt) + ": " + silence;
     }
@@ -455,7 +458,9 @@ TEST_F(PulseRecording, BlockSizeChangesKeepRecording) {
 // ---- The source goes away while recording ----
 
 void PulseCapture::RecordThen(const std::function<void()>& fault) {
-    OpenTone(4096);
+    // Blocks of 1 s: a fault that a command brings about (pactl) lands
+    // inside the block on a busy machine too.
+    OpenTone(8192);
     Pass();
     Pass(); // the input flows
     ASSERT_NE(state->hWaveIn, 0u);

@@ -56,6 +56,11 @@ TEST(ScriptedWaveIn, AStalledDeviceProducesNoMore) {
     script.stallAfter = 100;
     ScriptedWaveIn waveIn(script);
     const HWAVEIN handle = OpenAndStart(waveIn);
+    const auto start = std::chrono::steady_clock::now();
+    while (waveIn.SamplesProduced() < 100 && std::chrono::steady_clock::now() - start < 5s) {
+        std::this_thread::yield();
+    }
+    // Once it has stalled, it stays so.
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(waveIn.SamplesProduced(), 100u);
     EXPECT_TRUE(waveIn.IsRunning());

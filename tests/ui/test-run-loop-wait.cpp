@@ -23,6 +23,11 @@ DeviceScript RealTimeTone() {
 struct BlockWait : LoadedForm {
     BlockWait() : LoadedForm(RealTimeTone()) {}
 
+    // Blocks of N = 8192, 1.02 s each. The probes below act 60 to 300 ms
+    // into a wait, so a busy machine may run them most of a second late and
+    // they still fall inside it.
+    void UseLongBlocks() { form.FFTSize->setCurrentRow(7); }
+
     // A buffer is with the device: prepared, queued and not yet done.
     bool BlockQueued() const {
         const std::uint32_t flags = form.State().WaveHdr.dwFlags.load();
@@ -66,7 +71,7 @@ struct ToggleProbe {
 } // namespace
 
 TEST_F(BlockWait, WhatAPassDrewIsPaintedBeforeTheWait) {
-    form.FFTSize->setCurrentRow(5); // 2048: a wait of 256 ms
+    UseLongBlocks();
     ShownPicture waterfall(*form.Wfall);
     form.Wfall->installEventFilter(&waterfall);
     bool shownDuringWait = false;
@@ -85,7 +90,7 @@ TEST_F(BlockWait, WhatAPassDrewIsPaintedBeforeTheWait) {
 }
 
 TEST_F(BlockWait, AnExposeReachesTheWindowDuringTheWait) {
-    form.FFTSize->setCurrentRow(5);
+    UseLongBlocks();
     struct ExposeProbe : QObject {
         int exposes = 0;
         bool eventFilter(QObject*, QEvent* e) override {
@@ -120,7 +125,7 @@ TEST_F(BlockWait, AnExposeReachesTheWindowDuringTheWait) {
 // A click or a key from the window system that arrives while the block
 // records is handled at the pump that ends the pass, with no buffer queued.
 void BlockWait::CheckInputWaitsForThePump(const std::function<void()>& send) {
-    form.FFTSize->setCurrentRow(5); // 2048: a wait of 256 ms
+    UseLongBlocks();
     form.activateWindow();
     form.DoFFT->setFocus();
     int passesEnded = 0;
@@ -153,15 +158,7 @@ void BlockWait::CheckInputWaitsForThePump(const std::function<void()>& send) {
 }
 
 TEST_F(BlockWait, AClickThatArrivesWhileABlockRecordsWaitsForThePump) {
-    CheckInputWaitsForThePump([this] {
-        const QPointF at = Centre(form.DoFFT);
-        const QPointF global = form.mapToGlobal(at);
-        using Wsi = QWindowSystemInterface;
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::LeftButton,
-                                                         Qt::LeftButton, QEvent::MouseButtonPress);
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
-            Window(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    });
+    CheckInputWaitsForThePump([this] { ClickQueued(form.DoFFT); });
 }
 
 TEST_F(BlockWait, AKeyThatArrivesWhileABlockRecordsWaitsForThePump) {
@@ -223,7 +220,7 @@ TEST_F(BlockWait, ACloseDuringALongBlockEndsTheProgramAtOnce) {
 // release comes during the next block steps once: the bar's repeat, which
 // would step on while the button seems held, waits with the input.
 TEST_F(BlockWait, AnArrowClickSpanningTheWaitStepsTheScrollBarOnce) {
-    form.FFTSize->setCurrentRow(7); // 8192: a wait of 1 s, past the repeat's delay
+    UseLongBlocks(); // a wait past the repeat's delay
     const int before = form.WFThresh->value();
     int afterPress = -1;
     int changes = 0;
@@ -255,7 +252,7 @@ TEST_F(BlockWait, AnArrowClickSpanningTheWaitStepsTheScrollBarOnce) {
 // Quick clicks on two controls while one block records: both take effect
 // at the pump, each once.
 TEST_F(BlockWait, ClicksOnTwoControlsDuringOneBlockBothTakeEffect) {
-    form.FFTSize->setCurrentRow(5); // 2048
+    UseLongBlocks();
     const int paletteBefore = s().pa;
     const bool averageBefore = form.SubtrAv->isChecked();
     RunPasses([&](int pass) {
@@ -274,7 +271,7 @@ TEST_F(BlockWait, ClicksOnTwoControlsDuringOneBlockBothTakeEffect) {
 // Two quick clicks on one button while a block records make a double click
 // to the toolkit; they count as two clicks, as they do between blocks.
 TEST_F(BlockWait, ADoubleClickDuringOneBlockCountsAsTwoClicks) {
-    form.FFTSize->setCurrentRow(5); // 2048
+    UseLongBlocks();
     const int paletteBefore = s().pa;
     RunPasses([&](int pass) {
         if (pass == 1) {
