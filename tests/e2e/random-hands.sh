@@ -13,9 +13,10 @@
 # spectrum mode, running, gain and threshold at their design positions,
 # the first colour map), the waterfall is cleared, and a screenshot must
 # show the tone at its place. Finally a window-manager close (while running
-# or, by the seed's choice, while paused) must end the program within 3 s
-# with status 0, and its output must hold no sanitizer report and no warning
-# of the toolkit's about painting or widgets.
+# or, by the seed's choice, while paused) must end the program within 5 s
+# (the sanitizer build's leak check at exit alone takes 1-2.7 s on a busy
+# machine) with status 0, and its output must hold no sanitizer report and
+# no warning of the toolkit's about painting or widgets.
 #
 # The seed is printed; SFFT_SEED=<n> replays the same actions (the program's
 # own timing still varies). SFFT_HANDS_SECONDS sets how long the hands work
@@ -534,7 +535,7 @@ else
     note "close while running"
 fi
 "$close_window" "$wid"
-e2e_wait_gone "$app_pid" 3 || fail "the program did not end within 3 s of the window's close"
+e2e_wait_gone "$app_pid" 5 || fail "the program did not end within 5 s of the window's close"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""

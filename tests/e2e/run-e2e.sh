@@ -27,7 +27,7 @@
 #                manager's pings, sent every 200 ms for 10 s from Start on,
 #                must each be answered within 1 s, and a close in the middle
 #                of a block must end the program within 1 s with status 0
-#                (3 s and 4 s for a sanitizer build, which draws slowly and
+#                (3 s and 5 s for a sanitizer build, which draws slowly and
 #                checks for leaks at exit).
 #                Before Start the idle window must answer pings as well,
 #                which shows that the probe itself works.
@@ -52,10 +52,10 @@ e2e_start_xvfb "$work"
 ping_limit_ms=1000 close_limit_ms=1000
 # A sanitizer build (Debug) analyses and draws a block of 65536 about ten
 # times slower, which on a busy machine delays a ping by up to a second, and
-# checks the whole heap for leaks on its way out, which alone takes 1-2.5 s
+# checks the whole heap for leaks on its way out, which alone takes 1-2.7 s
 # there: it gets that much more.
 if readelf -d "$program" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
-    ping_limit_ms=3000 close_limit_ms=4000
+    ping_limit_ms=3000 close_limit_ms=5000
 fi
 
 # Starts pinging the window wid every 200 ms for SECONDS in the background;
