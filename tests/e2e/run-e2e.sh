@@ -45,18 +45,9 @@ e2e_clean_up_on_exit "$work" "$out" "$scenario"
 e2e_start_xvfb "$work"
 
 # The longest a ping may wait for its answer, and a close for the program's
-# end: a desktop offers to kill a window that leaves its ping unanswered for
-# a few seconds, and a title bar's close must take effect at once. Both
-# leave room for a loaded machine; the fault they catch holds both for the
-# rest of an 8 s block.
-ping_limit_ms=1000 close_limit_ms=1000
-# A sanitizer build (Debug) analyses and draws a block of 65536 about ten
-# times slower, which on a busy machine delays a ping by up to a second, and
-# checks the whole heap for leaks on its way out, which alone takes 1-2.7 s
-# there: it gets that much more.
-if readelf -d "$program" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
-    ping_limit_ms=3000 close_limit_ms=5000
-fi
+# end (e2e-lib.sh): the fault they catch holds both for the rest of an 8 s
+# block.
+ping_limit_ms=$e2e_ping_limit_ms close_limit_ms=$e2e_close_limit_ms
 
 # Starts pinging the window wid every 200 ms for SECONDS in the background;
 # the answers still out when it stops get ping_limit_ms more. Sets ping_pid.
@@ -236,7 +227,7 @@ long-block)
     # Slow pings fail the test after the close's own check.
     pings_ok=1
     pings_answered "while recording at N = 65536" || pings_ok=0
-    echo "long-block: the program ended $close_ms ms after the close, with status $status"
+    echo "long-block: the program ended $close_ms ms after the close (limit $close_limit_ms ms), with status $status"
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     [ "$close_ms" -le "$close_limit_ms" ] ||
         fail "the program ended $close_ms ms after the close (limit $close_limit_ms ms)"
