@@ -6,7 +6,8 @@
 # Scenarios:
 #   tone         choose the tone sink's monitor, press Start, let blocks pass,
 #                check from a screenshot that the spectrum's peak and the
-#                waterfall's brightest column stand at the tone, then close the
+#                waterfall's brightest column stand at the tone (from 4 s on,
+#                looking again until 20 s after Start), then close the
 #                window politely and see it end.
 #   server-killed, server-frozen, source-removed
 #                press Start, then kill the server, freeze it (SIGSTOP), or
@@ -102,11 +103,26 @@ fi
 
 case $scenario in
 tone)
-    sleep 4 # about 30 blocks of 1024 samples
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-    import -window root "$out/tone.png"
-    "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 ||
-        fail "the tone is not where it should be"
+    # About 30 blocks of 1024 samples pass in 4 s. On a busy machine the
+    # first block may come later (a server may take 2.5 s to send data) and
+    # the window may draw late: the screenshot is taken again every half
+    # second until 20 s after Start, and the last one is kept.
+    deadline=$(($(date +%s) + 20))
+    sleep 4
+    while :; do
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+        import -window root "$out/tone.png"
+        if "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 \
+            >"$work/shot-check.log" 2>&1; then
+            cat "$work/shot-check.log"
+            break
+        fi
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            cat "$work/shot-check.log"
+            fail "the tone is not where it should be"
+        fi
+        sleep 0.5
+    done
     "$close_window" "$wid"
     e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
     wait "$app_pid" || fail "the program ended with status $?"
