@@ -14,10 +14,18 @@ SUDO=()
 [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
 installed=0
 
+# Removes the package. Another install on a busy machine may hold the
+# package database for a while: the removal waits for it, as the install
+# does, rather than failing at once and leaving the package behind.
+remove_package() {
+    "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q \
+        -o DPkg::Lock::Timeout=300 soundcard-fft
+}
+
 cleanup() {
     local rc=$?
     if [ "$installed" -eq 1 ]; then
-        "${SUDO[@]}" dpkg -r soundcard-fft >/dev/null 2>&1 || true
+        remove_package >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
     exit "$rc"
@@ -54,7 +62,7 @@ done
 SFFT_TONE_HZ=1000 bash "$here/../capture/with-pulse-server.sh" \
     bash "$here/run-e2e.sh" tone /usr/bin/soundcard-fft "$shot_check" "$close_window" "$work/shots"
 
-"${SUDO[@]}" dpkg -r soundcard-fft >/dev/null
+remove_package >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; exit 1; }
 installed=0
 for f in $files; do
     if [ -f "$f" ]; then

@@ -4,6 +4,28 @@
 # `fail MESSAGE`), then starts the private X server with e2e_start_xvfb, or
 # the private Wayland compositor with e2e_start_sway, before the other steps.
 
+# The limits a script holds the program to, chosen in this one place by
+# what the build under test checks: SFFT_CHECKS_REAL_TIME, which the build
+# sets for every end-to-end test (1 when unset, as for a script run by hand
+# on the normal build).
+#   e2e_ping_limit_ms   the longest a window manager's ping may wait for its
+#                       answer: a desktop offers to kill a window that leaves
+#                       it unanswered for a few seconds.
+#   e2e_close_limit_ms  the longest from a window-manager close to the
+#                       program's end: a title bar's close takes effect at once.
+# Both leave room for a machine twice as busy as usual. A sanitizer build
+# (Debug) analyses and draws a block of 65536 about ten times slower, which
+# on a busy machine delays a ping by up to a second, and checks the whole
+# heap for leaks on its way out, which alone takes 1-2.7 s there.
+case ${SFFT_CHECKS_REAL_TIME:-1} in
+1) e2e_ping_limit_ms=1000 e2e_close_limit_ms=1000 ;;
+0) e2e_ping_limit_ms=3000 e2e_close_limit_ms=5000 ;;
+*)
+    echo "SFFT_CHECKS_REAL_TIME is \"$SFFT_CHECKS_REAL_TIME\"; it must be 1 or 0" >&2
+    exit 2
+    ;;
+esac
+
 # X client libraries (libxkbcommon-x11 among them) strndup() names that are
 # not NUL-terminated, which is allowed; ASan's strict string checks read
 # such a name up to a NUL that is not there and report an overflow inside

@@ -13,9 +13,11 @@
 # spectrum mode, running, gain and threshold at their design positions,
 # the first colour map), the waterfall is cleared, and a screenshot must
 # show the tone at its place. Finally a window-manager close (while running
-# or, by the seed's choice, while paused) must end the program within 3 s
-# with status 0, and its output must hold no sanitizer report and no warning
-# of the toolkit's about painting or widgets.
+# or, by the seed's choice, while paused) must end the program within the
+# close limit of e2e-lib.sh (5 s in the sanitizer build, whose leak check at
+# exit alone takes 1-2.7 s on a busy machine) with status 0, and its output
+# must hold no sanitizer report and no warning of the toolkit's about
+# painting or widgets.
 #
 # The seed is printed; SFFT_SEED=<n> replays the same actions (the program's
 # own timing still varies). SFFT_HANDS_SECONDS sets how long the hands work
@@ -533,11 +535,17 @@ if [ "$r" -eq 0 ]; then
 else
     note "close while running"
 fi
+started=$EPOCHREALTIME
 "$close_window" "$wid"
-e2e_wait_gone "$app_pid" 3 || fail "the program did not end within 3 s of the window's close"
+# It waits up to 15 s so that a late end shows how late.
+e2e_wait_gone "$app_pid" 15 || fail "the program did not end within 15 s of the window's close"
+close_ms=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
+echo "random hands: the program ended $close_ms ms after the close (limit $e2e_close_limit_ms ms), with status $status"
+[ "$close_ms" -le "$e2e_close_limit_ms" ] ||
+    fail "the program ended $close_ms ms after the window's close (limit $e2e_close_limit_ms ms)"
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 e2e_sanitizer_reports "$work/app.log" || fail "the sanitizers reported the faults above"
 # The toolkit's complaints about painting and widgets are faults a person at

@@ -6,7 +6,8 @@
 # Scenarios:
 #   tone         choose the tone sink's monitor, press Start, let blocks pass,
 #                check from a screenshot that the spectrum's peak and the
-#                waterfall's brightest column stand at the tone, then close the
+#                waterfall's brightest column stand at the tone (from 4 s on,
+#                looking again until 20 s after Start), then close the
 #                window politely and see it end.
 #   server-killed, server-frozen, source-removed
 #                press Start, then kill the server, freeze it (SIGSTOP), or
@@ -18,7 +19,9 @@
 #                its "no input" box must come up within 3 s (or, on a machine
 #                too busy for that, within the first start's time plus the
 #                backend search's 2.5 s bound), and closing it must end the
-#                program.
+#                program. A frozen start over its limit is measured again
+#                with its ordinary start, up to 3 times in all; one pair
+#                within the limit passes.
 #   cpu          choose the size SFFT_CPU_POINTS (1024), press Start (and Pause
 #                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
 #                over SFFT_CPU_SECONDS (5) of wall time; fail above
@@ -27,7 +30,7 @@
 #                manager's pings, sent every 200 ms for 10 s from Start on,
 #                must each be answered within 1 s, and a close in the middle
 #                of a block must end the program within 1 s with status 0
-#                (3 s and 4 s for a sanitizer build, which draws slowly and
+#                (3 s and 5 s for a sanitizer build, which draws slowly and
 #                checks for leaks at exit).
 #                Before Start the idle window must answer pings as well,
 #                which shows that the probe itself works.
@@ -45,18 +48,9 @@ e2e_clean_up_on_exit "$work" "$out" "$scenario"
 e2e_start_xvfb "$work"
 
 # The longest a ping may wait for its answer, and a close for the program's
-# end: a desktop offers to kill a window that leaves its ping unanswered for
-# a few seconds, and a title bar's close must take effect at once. Both
-# leave room for a loaded machine; the fault they catch holds both for the
-# rest of an 8 s block.
-ping_limit_ms=1000 close_limit_ms=1000
-# A sanitizer build (Debug) analyses and draws a block of 65536 about ten
-# times slower, which on a busy machine delays a ping by up to a second, and
-# checks the whole heap for leaks on its way out, which alone takes 1-2.5 s
-# there: it gets that much more.
-if readelf -d "$program" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
-    ping_limit_ms=3000 close_limit_ms=4000
-fi
+# end (e2e-lib.sh): the fault they catch holds both for the rest of an 8 s
+# block.
+ping_limit_ms=$e2e_ping_limit_ms close_limit_ms=$e2e_close_limit_ms
 
 # Starts pinging the window wid every 200 ms for SECONDS in the background;
 # the answers still out when it stops get ping_limit_ms more. Sets ping_pid.
@@ -109,11 +103,26 @@ fi
 
 case $scenario in
 tone)
-    sleep 4 # about 30 blocks of 1024 samples
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-    import -window root "$out/tone.png"
-    "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 ||
-        fail "the tone is not where it should be"
+    # About 30 blocks of 1024 samples pass in 4 s. On a busy machine the
+    # first block may come later (a server may take 2.5 s to send data) and
+    # the window may draw late: the screenshot is taken again every half
+    # second until 20 s after Start, and the last one is kept.
+    deadline=$(($(date +%s) + 20))
+    sleep 4
+    while :; do
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+        import -window root "$out/tone.png"
+        if "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 \
+            >"$work/shot-check.log" 2>&1; then
+            cat "$work/shot-check.log"
+            break
+        fi
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            cat "$work/shot-check.log"
+            fail "the tone is not where it should be"
+        fi
+        sleep 0.5
+    done
     "$close_window" "$wid"
     e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
     wait "$app_pid" || fail "the program ended with status $?"
@@ -143,49 +152,67 @@ server-killed | server-frozen | source-removed)
     app_pid=""
     ;;
 frozen-start)
-    # How long this machine, as busy as it is now, takes to show the window
-    # with the server answering: what a frozen server adds is judged
-    # against that, so a loaded machine's slow start is not the program's.
-    started=$(date +%s%N)
-    "$program" >"$work/app-answering.log" 2>&1 &
-    app_pid=$!
-    wid=$(e2e_wait_window 20 '^Testing Soundcard FFT etc$') ||
-        fail "the window did not come up with the server answering"
-    answering_ms=$((($(date +%s%N) - started) / 1000000))
-    "$close_window" "$wid"
-    e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
-    wait "$app_pid" || fail "the program ended with status $?"
-    app_pid=""
-
-    kill -STOP "$SFFT_PULSE_PID" # the server script resumes it on exit
-    started=$(date +%s%N)
-    "$program" >"$work/app.log" 2>&1 &
-    app_pid=$!
     # A frozen server counts as no input at all: the "Ack!" box, no window.
-    box=$(e2e_wait_window 10 '^(Ack!|Testing Soundcard FFT etc)$') ||
-        fail "neither the window nor the message box came up"
-    shown_ms=$((($(date +%s%N) - started) / 1000000))
-    echo "frozen-start: shown after $shown_ms ms; with the server answering, $answering_ms ms"
-    # Within 3 s; on a machine too busy for that, the search for a backend
-    # may add no more than its own bound (2.5 s) to an ordinary start.
-    limit_ms=$((answering_ms + 2500))
-    [ "$limit_ms" -ge 3000 ] || limit_ms=3000
-    [ "$shown_ms" -le "$limit_ms" ] || fail "it took $shown_ms ms to come up (limit $limit_ms)"
-    sleep 1 # let it settle before reading it or answering it
-    import -window root "$out/$scenario.png"
-    # Return answers the box (OK) and the window has no default button; a
-    # window-manager close then ends the program either way. The box may be
-    # gone by then, with the program still ending.
-    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-    sleep 0.5
-    if kill -0 "$app_pid" 2>/dev/null; then
-        "$close_window" "$box" 2>/dev/null || true
+    # It must come up within 3 s, or, on a machine too busy for that, within
+    # an ordinary start (the server answering) measured just before it plus
+    # the backend search's own bound of 2.5 s. Load comes and goes, but a
+    # program that waits on a frozen server beyond its bound does so every
+    # time: a start over its limit is measured again, the ordinary one and
+    # the frozen one, up to 3 times in all, and the best pair is judged.
+    runs=()
+    passed=0
+    for run in 1 2 3; do
+        echo "--- run $run, the server answering ---" >>"$work/app.log"
+        started=$(date +%s%N)
+        "$program" >>"$work/app.log" 2>&1 &
+        app_pid=$!
+        wid=$(e2e_wait_window 20 '^Testing Soundcard FFT etc$') ||
+            fail "run $run: the window did not come up with the server answering"
+        answering_ms=$((($(date +%s%N) - started) / 1000000))
+        "$close_window" "$wid"
+        e2e_wait_gone "$app_pid" 10 ||
+            fail "run $run: the program did not end after its window was closed"
+        wait "$app_pid" || fail "run $run: the program ended with status $?"
+        app_pid=""
+
+        kill -STOP "$SFFT_PULSE_PID" # the server script resumes it on exit
+        echo "--- run $run, the server frozen ---" >>"$work/app.log"
+        started=$(date +%s%N)
+        "$program" >>"$work/app.log" 2>&1 &
+        app_pid=$!
+        box=$(e2e_wait_window 10 '^(Ack!|Testing Soundcard FFT etc)$') ||
+            fail "run $run: neither the window nor the message box came up (server frozen)"
+        shown_ms=$((($(date +%s%N) - started) / 1000000))
+        limit_ms=$((answering_ms + 2500))
+        [ "$limit_ms" -ge 3000 ] || limit_ms=3000
+        runs+=("run $run: $shown_ms ms (limit $limit_ms ms, the ordinary start $answering_ms ms)")
+        echo "frozen-start: ${runs[-1]}"
+        sleep 1 # let it settle before reading it or answering it
+        import -window root "$out/$scenario.png"
+        # Return answers the box (OK) and the window has no default button;
+        # a window-manager close then ends the program either way. The box
+        # may be gone by then, with the program still ending.
+        xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+        sleep 0.5
+        if kill -0 "$app_pid" 2>/dev/null; then
+            "$close_window" "$box" 2>/dev/null || true
+        fi
+        e2e_wait_gone "$app_pid" 10 || fail "run $run: the program did not end after it was closed"
+        status=0
+        wait "$app_pid" || status=$?
+        app_pid=""
+        [ "$status" -le 1 ] || fail "run $run: the program ended with status $status"
+        kill -CONT "$SFFT_PULSE_PID"
+
+        if [ "$shown_ms" -le "$limit_ms" ]; then
+            passed=1
+            break
+        fi
+    done
+    if [ "$passed" -ne 1 ]; then
+        printf '  %s\n' "${runs[@]}" >&2
+        fail "against a frozen server it came up too late in each of the 3 runs (above)"
     fi
-    e2e_wait_gone "$app_pid" 10 || fail "the program did not end after it was closed"
-    status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [ "$status" -le 1 ] || fail "the program ended with status $status"
     ;;
 cpu)
     sleep 2 # past the first block and the window's first repaints
@@ -236,7 +263,7 @@ long-block)
     # Slow pings fail the test after the close's own check.
     pings_ok=1
     pings_answered "while recording at N = 65536" || pings_ok=0
-    echo "long-block: the program ended $close_ms ms after the close, with status $status"
+    echo "long-block: the program ended $close_ms ms after the close (limit $close_limit_ms ms), with status $status"
     [ "$status" -eq 0 ] || fail "the program ended with status $status"
     [ "$close_ms" -le "$close_limit_ms" ] ||
         fail "the program ended $close_ms ms after the close (limit $close_limit_ms ms)"

@@ -10,8 +10,8 @@
 # "Testing Soundcard FFT etc", the desktop id as its app id, and a client
 # area of 673 x 558.
 #
-# The limit of 1 s for a close is SFFT_CLOSE_LIMIT_MS where a sanitizer
-# build's leak check at exit needs more.
+# The limit of 1 s for a close is 5 s in a sanitizer build, whose leak check
+# at exit needs more (e2e-lib.sh).
 #
 # Scenarios:
 #   window-close  the compositor closes the window before Start: the program
@@ -38,13 +38,12 @@ mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-wayland.XXXXXX")
 sway_pid="" app_pid=""
 title="Testing Soundcard FFT etc"
-# The close's limit; the sanitizer build's own check at exit adds to it.
-close_limit_ms=${SFFT_CLOSE_LIMIT_MS:-1000}
 # How long wtype waits before it types, while the window gets the focus.
 key_delay_ms=3000
 
 source "$(dirname "$0")/e2e-lib.sh"
 e2e_clean_up_on_exit "$work" "$out" "wayland-$scenario"
+close_limit_ms=$e2e_close_limit_ms
 
 if [ "$scenario" = no-devices ]; then
     # A sound card's own capture devices would be listed whatever the

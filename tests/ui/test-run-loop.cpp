@@ -4,6 +4,7 @@
 
 #include "analysis/block_analysis.h"
 #include "analysis/window_tables.h"
+#include "build_purpose.h"
 #include "display/wfall_colours.h"
 
 #include <QTest>
@@ -335,11 +336,12 @@ TEST_F(FailedOpen, StartAndDeviceListStayHiddenAndTheRestStillWorks) {
     EXPECT_EQ(waveIn.Calls().back().handle, 0u) << "closing after a failed open uses handle 0";
 }
 
-
 // At N = 64 blocks come faster than the screen refreshes: a pass may leave
 // its frame to be shown with the next one, so the waterfall (which gains a
 // row with every block) is painted less often than it is drawn; but a pause
-// shows the last block drawn.
+// shows the last block drawn. Fewer paints than passes needs passes that
+// often finish within a few milliseconds: a sanitizer build on a busy
+// machine may take long enough over every one that each is painted.
 TEST_F(RunLoop, FramesFasterThanTheScreenAreShownTogetherAndAPauseShowsTheLast) {
     form.FFTSize->setCurrentRow(0); // "64"
     ShownPicture waterfall(*form.Wfall);
@@ -360,7 +362,9 @@ TEST_F(RunLoop, FramesFasterThanTheScreenAreShownTogetherAndAPauseShowsTheLast) 
     });
     form.Wfall->removeEventFilter(&waterfall);
     EXPECT_GE(paintsBeforePause, 1);
-    EXPECT_LT(paintsBeforePause, 60);
+    if (kChecksRealTime) {
+        EXPECT_LT(paintsBeforePause, 60);
+    }
     EXPECT_TRUE(pauseShowedTheLastBlock);
 }
 
