@@ -93,7 +93,8 @@ struct DelayCapture : testing::Test {
 // What one recording with a stalled window found, block by block.
 struct StalledRun {
     std::string lost;       // block:sample of breaks the program answers for
-    std::string nearTheEnd; // block:sample of breaks a server's fade may explain
+    std::string firstLost;  // the samples around the first of them, to tell what broke
+    std::string atTheEdges; // block:sample of breaks a server's fade may explain
     int silent = 0;         // blocks the server filled with silence
 };
 
@@ -107,11 +108,15 @@ bool IsSilent(const std::vector<std::int16_t>& block) {
 }
 
 // When a loaded machine makes PipeWire's graph miss a cycle, it fades the
-// tone out over the last samples it has and plays silence. Inside a block
-// that silence shows and excuses the fade; when it falls in the gap after a
-// block, nothing recorded shows it, and a break this close to the block's
-// end cannot be told from lost input.
-constexpr std::size_t kFadeBeforeGap = 32;
+// tone out, plays silence and fades it in again; the tone recordings show
+// each fade as breaks over up to ten samples beside the silence. Inside a
+// block the silence shows and excuses its fades; when it falls in the gap
+// between two blocks, nothing recorded shows it, and a break this close to
+// a block's start or end cannot be told from lost input. A glitch is rare,
+// and only blocks beside it can show it: breaks at the edges of more than a
+// couple of blocks are the program's.
+constexpr std::size_t kFadeAtAGap = 16;
+constexpr int kBlocksAtAGlitch = 2;
 
 } // namespace
 
@@ -140,13 +145,28 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
     CloseInputDevice(*context);
     EXPECT_TRUE(alerts.messages.empty());
 
+    int blocksWithEdgeBreaks = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
+        bool edgeBreak = false;
         for (const std::size_t at : LostInputBreaks(blocks[k], static_cast<double>(toneHz))) {
-            const bool nearTheEnd = at + kFadeBeforeGap >= blocks[k].size();
-            (nearTheEnd ? run.nearTheEnd : run.lost) +=
+            const bool atAnEdge = at < kFadeAtAGap || at + kFadeAtAGap >= blocks[k].size();
+            edgeBreak = edgeBreak || atAnEdge;
+            (atAnEdge ? run.atTheEdges : run.lost) +=
                 " " + std::to_string(k) + ":" + std::to_string(at);
+            if (!atAnEdge && run.firstLost.empty()) {
+                for (std::size_t n = at - std::min<std::size_t>(at, 12);
+                     n < std::min(blocks[k].size(), at + 12); ++n) {
+                    run.firstLost += (n == at ? " [" : " ") + std::to_string(blocks[k][n]) +
+                                     (n == at ? "]" : "");
+                }
+            }
         }
         run.silent += IsSilent(blocks[k]);
+        blocksWithEdgeBreaks += edgeBreak;
+    }
+    if (blocksWithEdgeBreaks > kBlocksAtAGlitch) {
+        run.lost += run.atTheEdges;
+        run.atTheEdges.clear();
     }
 }
 
@@ -165,24 +185,27 @@ TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
         ASSERT_FALSE(HasFailure());
         StalledRun run;
         RecordStalled(toneHz, run);
-        EXPECT_EQ(run.lost, "") << "phase breaks inside blocks, at block:sample";
+        EXPECT_EQ(run.lost, "") << "phase breaks inside blocks, at block:sample; around the "
+                                   "first:"
+                                << run.firstLost << "; blocks of silence: " << run.silent;
         if (HasFailure()) {
             return; // the program's results failed: no second chance
         }
-        if (run.nearTheEnd.empty() && run.silent <= 2) {
+        if (run.atTheEdges.empty() && run.silent <= 2) {
             return;
         }
-        const std::string what = std::to_string(run.silent) +
-                                 " blocks of silence, and breaks within " +
-                                 std::to_string(kFadeBeforeGap) +
-                                 " samples of a block's end at block:sample" + run.nearTheEnd;
+        const std::string what =
+            std::to_string(run.silent) + " blocks of silence, and breaks within " +
+            std::to_string(kFadeAtAGap) + " samples of a block's start or end at block:sample" +
+            run.atTheEdges;
         std::cout << "[ server   ] run " << attempt << ", N = " << GetParam() << ": " << what
                   << "\n";
         undecided += "\n  run " + std::to_string(attempt) + ": " + what;
     }
     FAIL() << "In every one of " << kRuns
            << " runs the test's sound server played silence into more than 2 blocks, or a "
-              "block ended in a break that its fade would explain as well as lost input:"
+              "block started or ended in a break that its fade would explain as well as lost "
+              "input:"
            << undecided;
 }
 

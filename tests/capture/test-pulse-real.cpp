@@ -410,8 +410,8 @@ TEST_P(PulseToneAtN, EveryBlockHoldsTheToneAndNoInputIsLost) {
         glitches += "\n  run " + std::to_string(attempt) + ": " + silence;
     }
     FAIL() << "The test's sound server glitched in every one of " << kRuns
-           << " runs: its own silence, not the program's fault; the program lost nothing it "
-              "could answer for."
+           << " runs: its own silence touched more than half of the blocks each time, too "
+              "much to judge the program by; what could be judged passed."
            << glitches;
 }
 
