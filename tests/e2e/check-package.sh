@@ -13,13 +13,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/sfft-package.XXXXXX")
 SUDO=()
 [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
 installed=0
+# Left while this test has the package installed: a run that was killed
+# (ctest's timeout) leaves it behind with the package, and the next run then
+# knows the package as its own rather than the user's.
+marker=/tmp/sfft-package-test.installed
 
 # Removes the package. Another install on a busy machine may hold the
 # package database for a while: the removal waits for it, as the install
 # does, rather than failing at once and leaving the package behind.
 remove_package() {
     "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q \
-        -o DPkg::Lock::Timeout=300 soundcard-fft
+        -o DPkg::Lock::Timeout=100 soundcard-fft && rm -f "$marker"
 }
 
 cleanup() {
@@ -32,9 +36,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# One run at a time on this machine, whichever build tree it comes from.
+exec 9>/tmp/sfft-package-test.lock
+flock -w 120 9 || { echo "another package test held the machine for 120 s" >&2; exit 1; }
+
 if dpkg-query -W -f='${Status}' soundcard-fft 2>/dev/null | grep -q 'install ok installed'; then
-    echo "soundcard-fft is already installed on this machine; not touching it" >&2
-    exit 1
+    if [ ! -e "$marker" ]; then
+        echo "soundcard-fft is already installed on this machine; not touching it" >&2
+        exit 1
+    fi
+    echo "removing the package an earlier run of this test left installed"
+    remove_package >"$work/remove-left.log" 2>&1 || { cat "$work/remove-left.log" >&2; exit 1; }
 fi
 
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >cpack.log) ||
@@ -44,9 +56,10 @@ echo "built $(basename "$deb")"
 dpkg-deb --field "$deb" Maintainer Depends
 
 # Another install on a busy machine may hold the package database for a while.
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 \
+touch "$marker"
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=100 \
     "$deb" >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log" >&2; exit 1; }
+    { cat "$work/install.log" >&2; rm -f "$marker"; exit 1; }
 installed=1
 files=$(dpkg -L soundcard-fft)
 for f in /usr/bin/soundcard-fft \

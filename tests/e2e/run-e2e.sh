@@ -106,7 +106,8 @@ tone)
     # About 30 blocks of 1024 samples pass in 4 s. On a busy machine the
     # first block may come later (a server may take 2.5 s to send data) and
     # the window may draw late: the screenshot is taken again every half
-    # second until 20 s after Start, and the last one is kept.
+    # second until 20 s after Start. Once it shows the tone, one more a
+    # second later must show it too: the picture stays right as blocks come.
     deadline=$(($(date +%s) + 20))
     sleep 4
     while :; do
@@ -123,6 +124,10 @@ tone)
         fi
         sleep 0.5
     done
+    sleep 1
+    import -window root "$out/tone-later.png"
+    "$shot_check" "$out/tone-later.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 ||
+        fail "the tone was where it should be, but not a second later"
     "$close_window" "$wid"
     e2e_wait_gone "$app_pid" 10 || fail "the program did not end after its window was closed"
     wait "$app_pid" || fail "the program ended with status $?"
