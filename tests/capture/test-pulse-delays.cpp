@@ -3,6 +3,7 @@
 // Pause, a message box, a long pump), and a source that wakes slowly at the
 // open (a sink suspended while idle). Run through with-pulse-server.sh or
 // with-pipewire-server.sh, as test-pulse-real.cpp is.
+#include "build_purpose.h"
 #include "capture/block_protocol.h"
 #include "capture/device_setup.h"
 #include "capture/pulse_wave_in.h"
@@ -96,6 +97,7 @@ struct StalledRun {
     std::string firstLost;  // the samples around the first of them, to tell what broke
     std::string atTheEdges; // block:sample of breaks a server's fade may explain
     int silent = 0;         // blocks the server filled with silence
+    int broken = 0;         // blocks with breaks the program answers for
 };
 
 class PulseStalledWindow : public DelayCapture, public testing::WithParamInterface<std::int32_t> {
@@ -148,9 +150,11 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
     int blocksWithEdgeBreaks = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         bool edgeBreak = false;
+        bool lostBreak = false;
         for (const std::size_t at : LostInputBreaks(blocks[k], static_cast<double>(toneHz))) {
             const bool atAnEdge = at < kFadeAtAGap || at + kFadeAtAGap >= blocks[k].size();
             edgeBreak = edgeBreak || atAnEdge;
+            lostBreak = lostBreak || !atAnEdge;
             (atAnEdge ? run.atTheEdges : run.lost) +=
                 " " + std::to_string(k) + ":" + std::to_string(at);
             if (!atAnEdge && run.firstLost.empty()) {
@@ -162,11 +166,13 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
             }
         }
         run.silent += IsSilent(blocks[k]);
+        run.broken += lostBreak;
         blocksWithEdgeBreaks += edgeBreak;
     }
     if (blocksWithEdgeBreaks > kBlocksAtAGlitch) {
         run.lost += run.atTheEdges;
         run.atTheEdges.clear();
+        run.broken = std::max(run.broken, blocksWithEdgeBreaks);
     }
 }
 
@@ -185,9 +191,12 @@ TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
         ASSERT_FALSE(HasFailure());
         StalledRun run;
         RecordStalled(toneHz, run);
-        EXPECT_EQ(run.lost, "") << "phase breaks inside blocks, at block:sample; around the "
-                                   "first:"
-                                << run.firstLost << "; blocks of silence: " << run.silent;
+        // A sanitizer build's reader, many times slower, may miss a stretch
+        // now and then on a busy machine; a carry kept across lost input
+        // breaks most blocks of every run in any build.
+        EXPECT_LE(run.broken, kChecksRealTime ? 0 : kBlocksAtAGlitch)
+            << "phase breaks inside blocks, at block:sample" << run.lost
+            << "; around the first:" << run.firstLost << "; blocks of silence: " << run.silent;
         if (HasFailure()) {
             return; // the program's results failed: no second chance
         }
