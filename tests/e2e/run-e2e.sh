@@ -164,16 +164,24 @@ frozen-start)
     # program that waits on a frozen server beyond its bound does so every
     # time: a start over its limit is measured again, the ordinary one and
     # the frozen one, up to 3 times in all, and the best pair is judged.
-    runs=()
-    passed=0
-    for run in 1 2 3; do
-        echo "--- run $run, the server answering ---" >>"$work/app.log"
+    # Starts the program, logging under LABEL, and waits up to SECONDS for
+    # a window named like PATTERN. Sets app_pid, shown (the window) and
+    # took_ms (from the start until it showed).
+    start_timed() { # LABEL SECONDS PATTERN
+        echo "--- $1 ---" >>"$work/app.log"
+        local started
         started=$(date +%s%N)
         "$program" >>"$work/app.log" 2>&1 &
         app_pid=$!
-        wid=$(e2e_wait_window 20 '^Testing Soundcard FFT etc$') ||
+        shown=$(e2e_wait_window "$2" "$3") || return 1
+        took_ms=$((($(date +%s%N) - started) / 1000000))
+    }
+    runs=()
+    passed=0
+    for run in 1 2 3; do
+        start_timed "run $run, the server answering" 20 '^Testing Soundcard FFT etc$' ||
             fail "run $run: the window did not come up with the server answering"
-        answering_ms=$((($(date +%s%N) - started) / 1000000))
+        wid=$shown answering_ms=$took_ms
         "$close_window" "$wid"
         e2e_wait_gone "$app_pid" 10 ||
             fail "run $run: the program did not end after its window was closed"
@@ -181,13 +189,9 @@ frozen-start)
         app_pid=""
 
         kill -STOP "$SFFT_PULSE_PID" # the server script resumes it on exit
-        echo "--- run $run, the server frozen ---" >>"$work/app.log"
-        started=$(date +%s%N)
-        "$program" >>"$work/app.log" 2>&1 &
-        app_pid=$!
-        box=$(e2e_wait_window 10 '^(Ack!|Testing Soundcard FFT etc)$') ||
+        start_timed "run $run, the server frozen" 10 '^(Ack!|Testing Soundcard FFT etc)$' ||
             fail "run $run: neither the window nor the message box came up (server frozen)"
-        shown_ms=$((($(date +%s%N) - started) / 1000000))
+        box=$shown shown_ms=$took_ms
         limit_ms=$((answering_ms + 2500))
         [ "$limit_ms" -ge 3000 ] || limit_ms=3000
         runs+=("run $run: $shown_ms ms (limit $limit_ms ms, the ordinary start $answering_ms ms)")
