@@ -58,7 +58,7 @@ TEST(ScriptedWaveIn, AStalledDeviceProducesNoMore) {
     const HWAVEIN handle = OpenAndStart(waveIn);
     const auto start = std::chrono::steady_clock::now();
     while (waveIn.SamplesProduced() < 100 && std::chrono::steady_clock::now() - start < 5s) {
-        std::this_thread::yield();
+        std::this_thread::sleep_for(1ms);
     }
     // Once it has stalled, it stays so.
     std::this_thread::sleep_for(100ms);

@@ -18,12 +18,13 @@ installed=0
 # knows the package as its own rather than the user's.
 marker=/tmp/sfft-package-test.installed
 
-# Removes the package. Another install on a busy machine may hold the
-# package database for a while: the removal waits for it, as the install
-# does, rather than failing at once and leaving the package behind.
+# Removes the package. Another install on a busy machine, or the system's
+# own unattended upgrades, may hold the package database for minutes: the
+# removal waits for it, as the install does, rather than failing at once and
+# leaving the package behind.
 remove_package() {
     "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q \
-        -o DPkg::Lock::Timeout=100 soundcard-fft && rm -f "$marker"
+        -o DPkg::Lock::Timeout=300 soundcard-fft && rm -f "$marker"
 }
 
 cleanup() {
@@ -57,7 +58,7 @@ dpkg-deb --field "$deb" Maintainer Depends
 
 # Another install on a busy machine may hold the package database for a while.
 touch "$marker"
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=100 \
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 \
     "$deb" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; rm -f "$marker"; exit 1; }
 installed=1
@@ -72,8 +73,11 @@ for f in /usr/bin/soundcard-fft \
     [ -e "$f" ] || { echo "FAIL: $f is not installed" >&2; exit 1; }
 done
 
+# The lock's descriptor stays here: a server or X server that outlived its
+# run must not hold the machine's lock for every later run.
 SFFT_TONE_HZ=1000 bash "$here/../capture/with-pulse-server.sh" \
-    bash "$here/run-e2e.sh" tone /usr/bin/soundcard-fft "$shot_check" "$close_window" "$work/shots"
+    bash "$here/run-e2e.sh" tone /usr/bin/soundcard-fft "$shot_check" "$close_window" \
+    "$work/shots" 9>&-
 
 remove_package >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; exit 1; }
 installed=0

@@ -188,12 +188,15 @@ frozen-start)
         wait "$app_pid" || fail "run $run: the program ended with status $?"
         app_pid=""
 
-        kill -STOP "$SFFT_PULSE_PID" # the server script resumes it on exit
-        start_timed "run $run, the server frozen" 10 '^(Ack!|Testing Soundcard FFT etc)$' ||
-            fail "run $run: neither the window nor the message box came up (server frozen)"
-        box=$shown shown_ms=$took_ms
         limit_ms=$((answering_ms + 2500))
         [ "$limit_ms" -ge 3000 ] || limit_ms=3000
+        # Waits well past the limit, so that a late start is measured again
+        # rather than taken for one that never comes.
+        kill -STOP "$SFFT_PULSE_PID" # the server script resumes it on exit
+        start_timed "run $run, the server frozen" $((limit_ms / 1000 + 10)) \
+            '^(Ack!|Testing Soundcard FFT etc)$' ||
+            fail "run $run: neither the window nor the message box came up (server frozen)"
+        box=$shown shown_ms=$took_ms
         runs+=("run $run: $shown_ms ms (limit $limit_ms ms, the ordinary start $answering_ms ms)")
         echo "frozen-start: ${runs[-1]}"
         sleep 1 # let it settle before reading it or answering it
