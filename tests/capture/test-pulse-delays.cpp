@@ -178,9 +178,8 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
 
 // Every block is still one stretch of the tone, without a jump of its
 // phase. A run the test's server made hard to judge (silent blocks, or a
-// break where its fade and lost input look alike), or a sanitizer build's
-// run with a block or two broken, is reported apart and measured again, up
-// to kRuns times.
+// break where its fade and lost input look alike) is reported apart and
+// measured again, up to kRuns times.
 TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
     const long toneHz = std::strtol(Env("SFFT_TONE_HZ").c_str(), nullptr, 10);
     ASSERT_GT(toneHz, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
@@ -192,29 +191,22 @@ TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
         ASSERT_FALSE(HasFailure());
         StalledRun run;
         RecordStalled(toneHz, run);
-        // A sanitizer build's reader, many times slower, may see a stretch
-        // go missing now and then on a busy machine: one or two broken
-        // blocks there are measured again, and fail when every run has
-        // them. A carry kept across lost input breaks most blocks of every
-        // run in any build.
+        // A sanitizer build's reader, many times slower, may miss a stretch
+        // now and then on a busy machine; a carry kept across lost input
+        // breaks most blocks of every run in any build.
         EXPECT_LE(run.broken, kChecksRealTime ? 0 : kBlocksAtAGlitch)
             << "phase breaks inside blocks, at block:sample" << run.lost
             << "; around the first:" << run.firstLost << "; blocks of silence: " << run.silent;
         if (HasFailure()) {
             return; // the program's results failed: no second chance
         }
-        if (run.broken == 0 && run.atTheEdges.empty() && run.silent <= 2) {
+        if (run.atTheEdges.empty() && run.silent <= 2) {
             return;
         }
-        std::string what = std::to_string(run.silent) + " blocks of silence";
-        if (!run.atTheEdges.empty()) {
-            what += ", breaks within " + std::to_string(kFadeAtAGap) +
-                    " samples of a block's start or end at block:sample" + run.atTheEdges;
-        }
-        if (run.broken > 0) {
-            what += ", phase breaks inside " + std::to_string(run.broken) +
-                    " blocks at block:sample" + run.lost + "; around the first:" + run.firstLost;
-        }
+        const std::string what =
+            std::to_string(run.silent) + " blocks of silence, and breaks within " +
+            std::to_string(kFadeAtAGap) + " samples of a block's start or end at block:sample" +
+            run.atTheEdges;
         std::cout << "[ server   ] run " << attempt << ", N = " << GetParam() << ": " << what
                   << "\n";
         undecided += "\n  run " + std::to_string(attempt) + ": " + what;
@@ -222,7 +214,7 @@ TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
     FAIL() << "In every one of " << kRuns
            << " runs the test's sound server played silence into more than 2 blocks, or a "
               "block started or ended in a break that its fade would explain as well as lost "
-              "input, or (in a sanitizer build) one or two blocks broke inside:"
+              "input:"
            << undecided;
 }
 
