@@ -148,6 +148,7 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
     EXPECT_TRUE(alerts.messages.empty());
 
     int blocksWithEdgeBreaks = 0;
+    int blocksWithBreaks = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         bool edgeBreak = false;
         bool lostBreak = false;
@@ -168,11 +169,12 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
         run.silent += IsSilent(blocks[k]);
         run.broken += lostBreak;
         blocksWithEdgeBreaks += edgeBreak;
+        blocksWithBreaks += edgeBreak || lostBreak;
     }
     if (blocksWithEdgeBreaks > kBlocksAtAGlitch) {
         run.lost += run.atTheEdges;
         run.atTheEdges.clear();
-        run.broken = std::max(run.broken, blocksWithEdgeBreaks);
+        run.broken = blocksWithBreaks;
     }
 }
 
