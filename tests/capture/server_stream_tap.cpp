@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -61,6 +62,21 @@ std::vector<std::int16_t> Take() {
     std::lock_guard<std::mutex> lock(tapLock);
     recording = false;
     return std::move(sent);
+}
+
+std::size_t FindStretch(const std::vector<std::int16_t>& sent, std::size_t from,
+                        const std::vector<std::int16_t>& block, std::size_t& agreeing) {
+    agreeing = 0;
+    for (std::size_t at = from; at < sent.size(); ++at) {
+        const std::size_t n = std::min(block.size(), sent.size() - at);
+        const auto differ = std::mismatch(block.begin(), block.begin() + n, sent.begin() + at);
+        const auto same = static_cast<std::size_t>(differ.first - block.begin());
+        if (same == block.size()) {
+            return at;
+        }
+        agreeing = std::max(agreeing, same);
+    }
+    return sent.size();
 }
 
 } // namespace ServerStreamTap

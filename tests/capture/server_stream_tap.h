@@ -4,6 +4,7 @@
 // lost from input the server never sent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,5 +16,11 @@ void Start();
 
 // Ends recording and returns what was sent meanwhile, holes as silence.
 std::vector<std::int16_t> Take();
+
+// Where `block` lies in `sent` at or after `from`: its offset, or, when no
+// stretch of `sent` there equals it, sent.size() and in `agreeing` the most
+// samples from its start that any stretch matches.
+std::size_t FindStretch(const std::vector<std::int16_t>& sent, std::size_t from,
+                        const std::vector<std::int16_t>& block, std::size_t& agreeing);
 
 } // namespace ServerStreamTap

@@ -113,24 +113,6 @@ bool IsSilent(const std::vector<std::int16_t>& block) {
 // are judged with: more than a fade takes.
 constexpr std::size_t kAround = 64;
 
-// Where `block` lies in `sent` at or after `from`: its offset, or, when no
-// stretch of `sent` there equals it, sent.size() and in `agreeing` the most
-// samples from its start that any stretch matches.
-std::size_t FindStretch(const std::vector<std::int16_t>& sent, std::size_t from,
-                        const std::vector<std::int16_t>& block, std::size_t& agreeing) {
-    agreeing = 0;
-    for (std::size_t at = from; at < sent.size(); ++at) {
-        const std::size_t n = std::min(block.size(), sent.size() - at);
-        const auto differ = std::mismatch(block.begin(), block.begin() + n, sent.begin() + at);
-        const auto same = static_cast<std::size_t>(differ.first - block.begin());
-        if (same == block.size()) {
-            return at;
-        }
-        agreeing = std::max(agreeing, same);
-    }
-    return sent.size();
-}
-
 } // namespace
 
 // The window's thread comes back 200 ms after each release, once after a
@@ -168,7 +150,7 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
     std::size_t from = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         std::size_t agreeing = 0;
-        const std::size_t at = FindStretch(sent, from, blocks[k], agreeing);
+        const std::size_t at = ServerStreamTap::FindStretch(sent, from, blocks[k], agreeing);
         if (at == sent.size()) {
             run.notSent += " " + std::to_string(k) + ":" + std::to_string(agreeing);
             continue;
