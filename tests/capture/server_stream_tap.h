@@ -17,6 +17,16 @@ void Start();
 // Ends recording and returns what was sent meanwhile, holes as silence.
 std::vector<std::int16_t> Take();
 
+// Records for its lifetime, so that a test that stops early leaves the tap
+// off for the tests after it.
+class Scope {
+  public:
+    Scope() { Start(); }
+    ~Scope() { Take(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
+
 // Where `block` lies in `sent` at or after `from`: its offset, or, when no
 // stretch of `sent` there equals it, sent.size() and in `agreeing` the most
 // samples from its start that any stretch matches.

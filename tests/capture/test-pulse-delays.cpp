@@ -121,7 +121,7 @@ constexpr std::size_t kAround = 64;
 // the server sent is tapped on its way into the backend, so each block can
 // be checked against it sample for sample.
 void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
-    ServerStreamTap::Start();
+    ServerStreamTap::Scope tapping;
     Open(Env("SFFT_TONE_SOURCE_DESC"), GetParam());
 
     // PipeWire starts a stream with some silence and fades the input in:
@@ -144,8 +144,10 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
     const std::vector<std::int16_t> sent = ServerStreamTap::Take();
     EXPECT_TRUE(alerts.messages.empty());
 
-    // Each block is one stretch of what the server sent, later than the
-    // block before it: the program lost, repeated or changed nothing in it.
+    // Each block is one stretch of what the server sent, starting after the
+    // block before it ended: the program lost or changed nothing inside it.
+    // (The tone repeats every second, so a block that repeated an earlier
+    // one could still match a second later.)
     // Breaks in the tone inside such a stretch are in the server's stream.
     std::size_t from = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
@@ -162,8 +164,8 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
         const std::vector<std::int16_t> around(
             sent.begin() + first, sent.begin() + std::min(sent.size(), from + kAround));
         for (const std::size_t b : LostInputBreaks(around, static_cast<double>(toneHz))) {
-            // a break needs three samples of the block to show in it
-            if (first + b >= at + 2 && first + b < from) {
+            // a break at b is a jump from sample b - 1 to b: both in the block
+            if (first + b >= at + 1 && first + b < from) {
                 run.serverBreaks += " " + std::to_string(k) + ":" + std::to_string(first + b - at);
             }
         }

@@ -284,7 +284,7 @@ std::string ServerSilence(const ToneRun& run, std::int32_t points) {
 void PulseToneAtN::RecordTone(ToneRun& run) {
     const std::int32_t points = GetParam();
     run.blocks = std::max(4, 24000 / points);
-    ServerStreamTap::Start();
+    ServerStreamTap::Scope tapping;
     OpenTone(points);
 
     std::vector<Clock::time_point> done;
@@ -308,9 +308,10 @@ void PulseToneAtN::RecordTone(ToneRun& run) {
     CloseInputDevice(*context);
     EXPECT_TRUE(alerts.messages.empty());
 
-    // Each block is one stretch of what the server sent, later than the
-    // block before it: silence or a break inside a block is then the
-    // server's, and input the program lost, it lost between blocks.
+    // Each block is one stretch of what the server sent, starting after the
+    // block before it ended: silence inside a block is then the server's,
+    // not zeros the program wrote. (The tone repeats every second, so this
+    // does not tell a block repeated a second later from a fresh one.)
     const std::vector<std::int16_t> sent = ServerStreamTap::Take();
     std::string notSent;
     std::size_t from = 0;
