@@ -8,6 +8,7 @@
 #include "capture/device_setup.h"
 #include "capture/pulse_wave_in.h"
 #include "recorders.h"
+#include "server_stream_tap.h"
 #include "tone_breaks.h"
 
 #include <gtest/gtest.h>
@@ -93,11 +94,10 @@ struct DelayCapture : testing::Test {
 
 // What one recording with a stalled window found, block by block.
 struct StalledRun {
-    std::string lost;       // block:sample of breaks the program answers for
-    std::string firstLost;  // the samples around the first of them, to tell what broke
-    std::string atTheEdges; // block:sample of breaks a server's fade may explain
-    int silent = 0;         // blocks the server filled with silence
-    int broken = 0;         // blocks with breaks the program answers for
+    std::string notSent;      // block:sample where a block leaves what the server sent
+    std::string serverBreaks; // block:sample of breaks in the server's own stream
+                              // that its silence does not explain
+    int silent = 0;           // blocks the server filled with silence
 };
 
 class PulseStalledWindow : public DelayCapture, public testing::WithParamInterface<std::int32_t> {
@@ -109,23 +109,19 @@ bool IsSilent(const std::vector<std::int16_t>& block) {
     return std::all_of(block.begin(), block.end(), [](std::int16_t v) { return v == 0; });
 }
 
-// When a loaded machine makes PipeWire's graph miss a cycle, it fades the
-// tone out, plays silence and fades it in again; the tone recordings show
-// each fade as breaks over up to ten samples beside the silence. Inside a
-// block the silence shows and excuses its fades; when it falls in the gap
-// between two blocks, nothing recorded shows it, and a break this close to
-// a block's start or end cannot be told from lost input. A glitch is rare,
-// and only blocks beside it can show it: breaks at the edges of more than a
-// couple of blocks are the program's.
-constexpr std::size_t kFadeAtAGap = 16;
-constexpr int kBlocksAtAGlitch = 2;
+// Samples of what the server sent either side of a block that its breaks
+// are judged with: more than a fade takes.
+constexpr std::size_t kAround = 64;
 
 } // namespace
 
 // The window's thread comes back 200 ms after each release, once after a
 // few seconds: all the fragments that arrive meanwhile are lost between
-// blocks, and with them what the last block's fragment left over.
+// blocks, and with them what the last block's fragment left over. What
+// the server sent is tapped on its way into the backend, so each block can
+// be checked against it sample for sample.
 void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
+    ServerStreamTap::Scope tapping;
     Open(Env("SFFT_TONE_SOURCE_DESC"), GetParam());
 
     // PipeWire starts a stream with some silence and fades the input in:
@@ -145,43 +141,41 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
         std::this_thread::sleep_for(pass == kLongPauseAfter ? 3s : 200ms);
     }
     CloseInputDevice(*context);
+    const std::vector<std::int16_t> sent = ServerStreamTap::Take();
     EXPECT_TRUE(alerts.messages.empty());
 
-    int blocksWithEdgeBreaks = 0;
-    int blocksWithBreaks = 0;
+    // Each block is one stretch of what the server sent, starting after the
+    // block before it ended: the program lost or changed nothing inside it.
+    // (The tone repeats every second, so a block that repeated an earlier
+    // one could still match a second later.)
+    // Breaks in the tone inside such a stretch are in the server's stream.
+    std::size_t from = 0;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
-        bool edgeBreak = false;
-        bool lostBreak = false;
-        for (const std::size_t at : LostInputBreaks(blocks[k], static_cast<double>(toneHz))) {
-            const bool atAnEdge = at < kFadeAtAGap || at + kFadeAtAGap >= blocks[k].size();
-            edgeBreak = edgeBreak || atAnEdge;
-            lostBreak = lostBreak || !atAnEdge;
-            (atAnEdge ? run.atTheEdges : run.lost) +=
-                " " + std::to_string(k) + ":" + std::to_string(at);
-            if (!atAnEdge && run.firstLost.empty()) {
-                for (std::size_t n = at - std::min<std::size_t>(at, 12);
-                     n < std::min(blocks[k].size(), at + 12); ++n) {
-                    run.firstLost += (n == at ? " [" : " ") + std::to_string(blocks[k][n]) +
-                                     (n == at ? "]" : "");
-                }
+        std::size_t agreeing = 0;
+        const std::size_t at = ServerStreamTap::FindStretch(sent, from, blocks[k], agreeing);
+        if (at == sent.size()) {
+            run.notSent += " " + std::to_string(k) + ":" + std::to_string(agreeing);
+            continue;
+        }
+        from = at + blocks[k].size();
+        // Judged with what the server sent around the block, so that a fade
+        // whose silence fell between two blocks still shows as the server's.
+        const std::size_t first = at - std::min(at, kAround);
+        const std::vector<std::int16_t> around(
+            sent.begin() + first, sent.begin() + std::min(sent.size(), from + kAround));
+        for (const std::size_t b : LostInputBreaks(around, static_cast<double>(toneHz))) {
+            // a break at b is a jump from sample b - 1 to b: both in the block
+            if (first + b >= at + 1 && first + b < from) {
+                run.serverBreaks += " " + std::to_string(k) + ":" + std::to_string(first + b - at);
             }
         }
         run.silent += IsSilent(blocks[k]);
-        run.broken += lostBreak;
-        blocksWithEdgeBreaks += edgeBreak;
-        blocksWithBreaks += edgeBreak || lostBreak;
-    }
-    if (blocksWithEdgeBreaks > kBlocksAtAGlitch) {
-        run.lost += run.atTheEdges;
-        run.atTheEdges.clear();
-        run.broken = blocksWithBreaks;
     }
 }
 
-// Every block is still one stretch of the tone, without a jump of its
-// phase. A run the test's server made hard to judge (silent blocks, or a
-// break where its fade and lost input look alike) is reported apart and
-// measured again, up to kRuns times.
+// Every block is one stretch of the tone as the server sent it. A run the
+// server itself broke (breaks in what it sent, or more than a couple of
+// silent blocks) is reported apart and measured again, up to kRuns times.
 TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
     const long toneHz = std::strtol(Env("SFFT_TONE_HZ").c_str(), nullptr, 10);
     ASSERT_GT(toneHz, 0) << "run through with-pulse-server.sh or with-pipewire-server.sh";
@@ -193,30 +187,35 @@ TEST_P(PulseStalledWindow, EveryBlockIsOneStretchOfTheTone) {
         ASSERT_FALSE(HasFailure());
         StalledRun run;
         RecordStalled(toneHz, run);
-        // A sanitizer build's reader, many times slower, may miss a stretch
-        // now and then on a busy machine; a carry kept across lost input
-        // breaks most blocks of every run in any build.
-        EXPECT_LE(run.broken, kChecksRealTime ? 0 : kBlocksAtAGlitch)
-            << "phase breaks inside blocks, at block:sample" << run.lost
-            << "; around the first:" << run.firstLost << "; blocks of silence: " << run.silent;
+        EXPECT_EQ(run.notSent, "")
+            << "blocks that are no stretch of what the server sent, at block:samples that "
+               "agree with it";
         if (HasFailure()) {
             return; // the program's results failed: no second chance
         }
-        if (run.atTheEdges.empty() && run.silent <= 2) {
+        // The server drops what a reader leaves too long; an instrumented
+        // reader, many times slower, may leave it too long on a busy
+        // machine, which is not what that build checks.
+        const bool serverBroke = kChecksRealTime && !run.serverBreaks.empty();
+        const std::string what = std::to_string(run.silent) +
+                                 " blocks of silence, and breaks in the tone the server sent "
+                                 "at block:sample" +
+                                 run.serverBreaks;
+        if (!serverBroke && run.silent <= 2) {
+            if (!run.serverBreaks.empty()) {
+                std::cout << "[ slow     ] run " << attempt << ", N = " << GetParam() << ": "
+                          << what << "\n";
+            }
             return;
         }
-        const std::string what =
-            std::to_string(run.silent) + " blocks of silence, and breaks within " +
-            std::to_string(kFadeAtAGap) + " samples of a block's start or end at block:sample" +
-            run.atTheEdges;
         std::cout << "[ server   ] run " << attempt << ", N = " << GetParam() << ": " << what
                   << "\n";
         undecided += "\n  run " + std::to_string(attempt) + ": " + what;
     }
     FAIL() << "In every one of " << kRuns
-           << " runs the test's sound server played silence into more than 2 blocks, or a "
-              "block started or ended in a break that its fade would explain as well as lost "
-              "input:"
+           << " runs the test's sound server broke the tone it sent (a graph that missed "
+              "cycles, or a reader too slow for it) or played silence into more than 2 "
+              "blocks:"
            << undecided;
 }
 

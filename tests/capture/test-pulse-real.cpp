@@ -11,6 +11,7 @@
 #include "capture/device_setup.h"
 #include "capture/pulse_wave_in.h"
 #include "recorders.h"
+#include "server_stream_tap.h"
 #include "tone_breaks.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,7 @@ std::string ServerSilence(const ToneRun& run, std::int32_t points) {
 void PulseToneAtN::RecordTone(ToneRun& run) {
     const std::int32_t points = GetParam();
     run.blocks = std::max(4, 24000 / points);
+    ServerStreamTap::Scope tapping;
     OpenTone(points);
 
     std::vector<Clock::time_point> done;
@@ -305,6 +307,29 @@ void PulseToneAtN::RecordTone(ToneRun& run) {
     strongest.push_back(StrongestBin());
     CloseInputDevice(*context);
     EXPECT_TRUE(alerts.messages.empty());
+
+    // Each block is one stretch of what the server sent, starting after the
+    // block before it ended: silence inside a block is then the server's,
+    // not zeros the program wrote. (The tone repeats every second, so this
+    // does not tell a block repeated a second later from a fresh one.)
+    const std::vector<std::int16_t> sent = ServerStreamTap::Take();
+    std::string notSent;
+    std::size_t from = 0;
+    for (std::size_t begin = 0; begin < recorded.size(); begin += points) {
+        const std::vector<std::int16_t> block(recorded.begin() + static_cast<std::ptrdiff_t>(begin),
+                                              recorded.begin() +
+                                                  static_cast<std::ptrdiff_t>(begin + points));
+        std::size_t agreeing = 0;
+        const std::size_t at = ServerStreamTap::FindStretch(sent, from, block, agreeing);
+        if (at == sent.size()) {
+            notSent += " " + std::to_string(begin / points) + ":" + std::to_string(agreeing);
+            continue;
+        }
+        from = at + block.size();
+    }
+    EXPECT_EQ(notSent, "")
+        << "blocks that are no stretch of what the server sent, at block:samples that agree "
+           "with it";
 
     // PipeWire starts a new stream with a few tens of milliseconds of
     // silence and fades the input in over some samples: the tone is judged
