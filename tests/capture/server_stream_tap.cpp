@@ -19,7 +19,7 @@ namespace {
 // The backend peeks on libpulse's thread while the test reads on its own.
 std::mutex tapLock;
 bool recording = false;
-std::vector<std::int16_t> sent;
+std::vector<std::int16_t> tapped;
 
 using PeekFunction = int (*)(pa_stream*, const void**, std::size_t*);
 
@@ -32,38 +32,9 @@ PeekFunction LibpulsePeek() {
     return peek;
 }
 
-} // namespace
-
-extern "C" int pa_stream_peek(pa_stream* stream, const void** data, std::size_t* bytes) {
-    const int result = LibpulsePeek()(stream, data, bytes);
-    if (result == 0 && *bytes > 0) {
-        std::lock_guard<std::mutex> lock(tapLock);
-        if (recording) {
-            const std::size_t samples = *bytes / sizeof(std::int16_t);
-            const std::size_t at = sent.size();
-            sent.resize(at + samples); // a hole (no data) is silence, as the backend reads it
-            if (*data != nullptr) {
-                std::memcpy(sent.data() + at, *data, samples * sizeof(std::int16_t));
-            }
-        }
-    }
-    return result;
-}
-
-namespace ServerStreamTap {
-
-void Start() {
-    std::lock_guard<std::mutex> lock(tapLock);
-    sent.clear();
-    recording = true;
-}
-
-std::vector<std::int16_t> Take() {
-    std::lock_guard<std::mutex> lock(tapLock);
-    recording = false;
-    return std::move(sent);
-}
-
+// Where `block` lies in `sent` at or after `from`: its offset, or, when no
+// stretch there equals it, sent.size() and in `agreeing` the most samples
+// from its start that any stretch matches.
 std::size_t FindStretch(const std::vector<std::int16_t>& sent, std::size_t from,
                         const std::vector<std::int16_t>& block, std::size_t& agreeing) {
     agreeing = 0;
@@ -77,6 +48,55 @@ std::size_t FindStretch(const std::vector<std::int16_t>& sent, std::size_t from,
         agreeing = std::max(agreeing, same);
     }
     return sent.size();
+}
+
+} // namespace
+
+extern "C" int pa_stream_peek(pa_stream* stream, const void** data, std::size_t* bytes) {
+    const int result = LibpulsePeek()(stream, data, bytes);
+    if (result == 0 && *bytes > 0) {
+        std::lock_guard<std::mutex> lock(tapLock);
+        if (recording) {
+            const std::size_t samples = *bytes / sizeof(std::int16_t);
+            const std::size_t at = tapped.size();
+            tapped.resize(at + samples); // a hole (no data) is silence, as the backend reads it
+            if (*data != nullptr) {
+                std::memcpy(tapped.data() + at, *data, samples * sizeof(std::int16_t));
+            }
+        }
+    }
+    return result;
+}
+
+namespace ServerStreamTap {
+
+void Start() {
+    std::lock_guard<std::mutex> lock(tapLock);
+    tapped.clear();
+    recording = true;
+}
+
+std::vector<std::int16_t> Take() {
+    std::lock_guard<std::mutex> lock(tapLock);
+    recording = false;
+    return std::move(tapped);
+}
+
+std::vector<std::size_t> PlaceBlocks(const std::vector<std::int16_t>& sent,
+                                     const std::vector<std::vector<std::int16_t>>& blocks,
+                                     std::string& notSent) {
+    std::vector<std::size_t> placed;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        std::size_t agreeing = 0;
+        placed.push_back(FindStretch(sent, from, blocks[k], agreeing));
+        if (placed.back() == sent.size()) {
+            notSent += " " + std::to_string(k) + ":" + std::to_string(agreeing);
+        } else {
+            from = placed.back() + blocks[k].size();
+        }
+    }
+    return placed;
 }
 
 } // namespace ServerStreamTap

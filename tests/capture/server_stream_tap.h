@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ServerStreamTap {
@@ -27,10 +28,11 @@ class Scope {
     Scope& operator=(const Scope&) = delete;
 };
 
-// Where `block` lies in `sent` at or after `from`: its offset, or, when no
-// stretch of `sent` there equals it, sent.size() and in `agreeing` the most
-// samples from its start that any stretch matches.
-std::size_t FindStretch(const std::vector<std::int16_t>& sent, std::size_t from,
-                        const std::vector<std::int16_t>& block, std::size_t& agreeing);
+// Where each block lies in `sent`, each starting after the one before it
+// ended. A block that no stretch there equals gets sent.size() and is named
+// in `notSent` as block:samples from its start that some stretch matches.
+std::vector<std::size_t> PlaceBlocks(const std::vector<std::int16_t>& sent,
+                                     const std::vector<std::vector<std::int16_t>>& blocks,
+                                     std::string& notSent);
 
 } // namespace ServerStreamTap

@@ -149,23 +149,21 @@ void PulseStalledWindow::RecordStalled(long toneHz, StalledRun& run) {
     // (The tone repeats every second, so a block that repeated an earlier
     // one could still match a second later.)
     // Breaks in the tone inside such a stretch are in the server's stream.
-    std::size_t from = 0;
+    const std::vector<std::size_t> placed = ServerStreamTap::PlaceBlocks(sent, blocks, run.notSent);
     for (std::size_t k = 0; k < blocks.size(); ++k) {
-        std::size_t agreeing = 0;
-        const std::size_t at = ServerStreamTap::FindStretch(sent, from, blocks[k], agreeing);
+        const std::size_t at = placed[k];
         if (at == sent.size()) {
-            run.notSent += " " + std::to_string(k) + ":" + std::to_string(agreeing);
             continue;
         }
-        from = at + blocks[k].size();
+        const std::size_t end = at + blocks[k].size();
         // Judged with what the server sent around the block, so that a fade
         // whose silence fell between two blocks still shows as the server's.
         const std::size_t first = at - std::min(at, kAround);
-        const std::vector<std::int16_t> around(
-            sent.begin() + first, sent.begin() + std::min(sent.size(), from + kAround));
+        const std::vector<std::int16_t> around(sent.begin() + first,
+                                               sent.begin() + std::min(sent.size(), end + kAround));
         for (const std::size_t b : LostInputBreaks(around, static_cast<double>(toneHz))) {
             // a break at b is a jump from sample b - 1 to b: both in the block
-            if (first + b >= at + 1 && first + b < from) {
+            if (first + b >= at + 1 && first + b < end) {
                 run.serverBreaks += " " + std::to_string(k) + ":" + std::to_string(first + b - at);
             }
         }

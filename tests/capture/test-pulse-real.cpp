@@ -313,20 +313,12 @@ void PulseToneAtN::RecordTone(ToneRun& run) {
     // not zeros the program wrote. (The tone repeats every second, so this
     // does not tell a block repeated a second later from a fresh one.)
     const std::vector<std::int16_t> sent = ServerStreamTap::Take();
-    std::string notSent;
-    std::size_t from = 0;
-    for (std::size_t begin = 0; begin < recorded.size(); begin += points) {
-        const std::vector<std::int16_t> block(recorded.begin() + static_cast<std::ptrdiff_t>(begin),
-                                              recorded.begin() +
-                                                  static_cast<std::ptrdiff_t>(begin + points));
-        std::size_t agreeing = 0;
-        const std::size_t at = ServerStreamTap::FindStretch(sent, from, block, agreeing);
-        if (at == sent.size()) {
-            notSent += " " + std::to_string(begin / points) + ":" + std::to_string(agreeing);
-            continue;
-        }
-        from = at + block.size();
+    std::vector<std::vector<std::int16_t>> blocks;
+    for (auto begin = recorded.begin(); begin != recorded.end(); begin += points) {
+        blocks.emplace_back(begin, begin + points);
     }
+    std::string notSent;
+    ServerStreamTap::PlaceBlocks(sent, blocks, notSent);
     EXPECT_EQ(notSent, "")
         << "blocks that are no stretch of what the server sent, at block:samples that agree "
            "with it";
