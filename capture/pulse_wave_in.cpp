@@ -124,6 +124,12 @@ void CopyOrSilence(const std::int16_t* from, std::size_t count, std::int16_t* to
     }
 }
 
+// Whether the server records the stream from the source named `chosen`.
+bool OnSource(pa_stream* stream, const std::string& chosen) {
+    const char* source = pa_stream_get_device_name(stream);
+    return source != nullptr && chosen == source;
+}
+
 bool IsOurFormat(const WAVEFORMATEX& f) {
     return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels == 1 && f.nSamplesPerSec == kSampleRate &&
            f.wBitsPerSample == 16 && f.nBlockAlign == 2;
@@ -133,6 +139,7 @@ bool IsOurFormat(const WAVEFORMATEX& f) {
 void DropStream(pa_stream* stream) {
     // A disconnect runs the state callback on this thread: clear it first.
     pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
@@ -314,6 +321,10 @@ void PulseWaveIn::OnReadable(pa_stream* stream, std::size_t, void* recording) {
     const void* data = nullptr;
     std::size_t bytes = 0;
     while (pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+        if (r.elsewhere) {
+            pa_stream_drop(stream);
+            continue;
+        }
         // Null data with a length is a hole in the recording: silence.
         const auto* from = static_cast<const std::int16_t*>(data);
         std::size_t samples = bytes / sizeof(std::int16_t);
@@ -334,6 +345,17 @@ void PulseWaveIn::OnReadable(pa_stream* stream, std::size_t, void* recording) {
     }
     if (staged > 0) {
         r.filler.Deliver(r.staging.data(), staged);
+    }
+}
+
+// The server moved the stream, on libpulse's thread. PipeWire 1.4 moves
+// even a stream that may not move when the desktop changes its target (it
+// fails it instead when the stream also may not fall back); whatever the
+// server, input from any other source is not what the user chose.
+void PulseWaveIn::OnMoved(pa_stream* stream, void* recording) {
+    Recording& r = *static_cast<Recording*>(recording);
+    if (!OnSource(stream, r.source)) {
+        r.elsewhere = true;
     }
 }
 
@@ -359,6 +381,7 @@ MMRESULT PulseWaveIn::waveInOpen(HWAVEIN* handle, std::uint32_t deviceId,
     }
     auto device = std::make_unique<OpenDevice>();
     device->recording = std::make_shared<Recording>();
+    device->recording->source = source->name;
     device->fragmentBytes = kMinFragmentBytes;
 
     MainloopLock lock(mainloop_);
@@ -366,12 +389,19 @@ MMRESULT PulseWaveIn::waveInOpen(HWAVEIN* handle, std::uint32_t deviceId,
         return MMSYSERR_ERROR; // the server went away after listing
     }
     const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, kSampleRate, 1};
-    pa_stream* stream = pa_stream_new(context_, "Soundcard FFT input", &sampleFormat, nullptr);
+    // PipeWire 1.4 connects a stream whose source is missing to another
+    // source instead of failing it, unless the stream says it must not.
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, "node.dont-fallback", "true");
+    pa_stream* stream = pa_stream_new_with_proplist(context_, "Soundcard FFT input", &sampleFormat,
+                                                    nullptr, properties);
+    pa_proplist_free(properties);
     if (stream == nullptr) {
         return MMSYSERR_ERROR;
     }
     pa_stream_set_state_callback(stream, WakeWaiterOfStream, mainloop_);
     pa_stream_set_read_callback(stream, OnReadable, device->recording.get());
+    pa_stream_set_moved_callback(stream, OnMoved, device->recording.get());
     // Fragments until the first block says how long blocks are.
     const std::uint32_t serverChooses = std::numeric_limits<std::uint32_t>::max();
     const pa_buffer_attr attr{serverChooses, serverChooses, serverChooses, serverChooses,
@@ -393,7 +423,9 @@ MMRESULT PulseWaveIn::waveInOpen(HWAVEIN* handle, std::uint32_t deviceId,
             pa_threaded_mainloop_wait(mainloop_);
         }
     }
-    if (!ready) {
+    // Recording any other source would show the user input they did not
+    // choose, with nothing to tell them.
+    if (!ready || !OnSource(stream, source->name)) {
         DropStream(stream);
         return MMSYSERR_ERROR;
     }

@@ -63,8 +63,11 @@ class PulseWaveIn final : public WaveIn {
     std::uint32_t waveInGetNumDevs() override;
     MMRESULT waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* caps,
                                std::uint32_t capsSize) override;
-    // Fails (handle 0) when the source is gone, the server has died, or the
-    // stream is not recording within kOpenBound.
+    // Fails (handle 0) when the source is gone, the server has died, the
+    // stream is not recording within kOpenBound, or the server connected it
+    // to any source other than the chosen one. A stream that the server
+    // moves elsewhere later delivers nothing more, so the block wait reports
+    // the device lost.
     MMRESULT waveInOpen(HWAVEIN* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                         std::uintptr_t callback, std::uintptr_t instance,
                         std::uint32_t openFlags) override;
@@ -92,11 +95,16 @@ class PulseWaveIn final : public WaveIn {
         bool monitor = false;
         std::uint16_t channels = 0;
     };
-    // What the stream's read callback works on; shared with a teardown that
-    // may outlive the open device.
+    // What the stream's callbacks work on; shared with a teardown that may
+    // outlive the open device. Touched only on libpulse's thread, but for
+    // the filler.
     struct Recording {
         BlockFiller filler;
         std::array<std::int16_t, BlockFiller::kCarryCapacity> staging{};
+        std::string source; // the server's name of the chosen source
+        // Set for good once the server has put the stream on another source:
+        // its input is never the user's choice, so none of it is delivered.
+        bool elsewhere = false;
     };
     struct OpenDevice {
         HWAVEIN handle = 0;
@@ -107,6 +115,7 @@ class PulseWaveIn final : public WaveIn {
 
     PulseWaveIn();
     static void OnReadable(pa_stream* stream, std::size_t bytes, void* recording);
+    static void OnMoved(pa_stream* stream, void* recording);
     PulseConnectResult ConnectAndList(std::chrono::milliseconds bound);
     const Source* SourceFor(std::uint32_t deviceId) const;
     OpenDevice* Find(HWAVEIN handle);

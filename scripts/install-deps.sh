@@ -15,7 +15,8 @@
 #                          package build.
 #
 # Idempotent and non-interactive: only missing packages are fetched, with
-# apt-get, through sudo when not run as root.
+# apt-get, through sudo when not run as root. When another package manager
+# holds the package database, it says so and waits for it.
 set -euo pipefail
 
 run_packages=(
@@ -82,6 +83,33 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO=(sudo)
 fi
 
+# A machine that has just booted often runs its automatic updates, which
+# hold the package database for minutes: wait for them rather than fail.
+lock_wait_seconds=1800
+apt_get() { "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+
+# apt-get update does not wait for the lock of the package lists by itself:
+# it is tried again while another package manager holds it.
+update_package_lists() {
+  local deadline=$((SECONDS + lock_wait_seconds)) said="" out
+  out=$(mktemp)
+  until apt_get update -q >"$out" 2>&1; do
+    if ! grep -q 'Could not get lock' "$out" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$out" >&2
+      rm -f "$out"
+      return 1
+    fi
+    if [ -z "$said" ]; then
+      echo "Another package manager is running; waiting for it (at most $((lock_wait_seconds / 60)) minutes)..."
+      said=yes
+    fi
+    sleep 5
+  done
+  cat "$out"
+  rm -f "$out"
+}
+
 echo "Installing: ${missing[*]}"
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+update_package_lists
+# The install waits for the package database itself, and says so.
+apt_get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=$lock_wait_seconds "${missing[@]}"

@@ -86,13 +86,14 @@ struct PulseCapture : testing::Test {
         context = std::make_unique<CaptureContext>(*state, *waveIn, devices, alerts);
     }
 
-    // Lists the devices and opens the one shown as `shown`.
+    // Lists the devices and opens the one whose shown name starts with
+    // `shown`.
     void Open(const std::string& shown, std::int32_t points) {
         state->FFTPoints = points;
         WindHamming(*state);
         InitDevices(*context);
         const auto entry = std::find_if(devices.entries.begin(), devices.entries.end(),
-                                        [&](const auto& e) { return e.name == shown; });
+                                        [&](const auto& e) { return e.name.rfind(shown, 0) == 0; });
         ASSERT_NE(entry, devices.entries.end()) << shown;
         devices.Select(static_cast<int>(entry - devices.entries.begin()));
         ASSERT_TRUE(OpenInputDevice(*context));
@@ -146,9 +147,13 @@ struct PulseCapture : testing::Test {
         FAIL() << "no sound in 100 blocks";
     }
 
-    // Records until the input flows, queues one more block, does `fault` to
+    // Records the source shown as `shown` (the tone's monitor unless
+    // named) until the input flows, queues one more block, does `fault` to
     // the server 150 ms into it, and waits for that block.
-    void RecordThen(const std::function<void()>& fault);
+    void RecordThen(const std::function<void()>& fault) {
+        RecordThen(Env("SFFT_TONE_SOURCE_DESC"), fault);
+    }
+    void RecordThen(const std::string& shown, const std::function<void()>& fault);
 
     long toneHz = 0;
     pid_t serverPid = 0;
@@ -474,10 +479,10 @@ TEST_F(PulseRecording, BlockSizeChangesKeepRecording) {
 
 // ---- The source goes away while recording ----
 
-void PulseCapture::RecordThen(const std::function<void()>& fault) {
+void PulseCapture::RecordThen(const std::string& shown, const std::function<void()>& fault) {
     // Blocks of 1 s: a fault that a command brings about (pactl) lands
     // inside the block on a busy machine too.
-    OpenTone(8192);
+    Open(shown, 8192);
     Pass();
     Pass(); // the input flows
     ASSERT_NE(state->hWaveIn, 0u);
@@ -574,6 +579,88 @@ TEST_F(PulseSourceRemoved, ASourceGoneSinceTheListDoesNotOpen) {
 TEST_F(PulseSourceRemoved, TheWaitReportsItAndNothingHangs) {
     const std::string unload = "pactl unload-module " + Env("SFFT_TONE_MODULE");
     RecordThen([&] { ASSERT_EQ(std::system(unload.c_str()), 0); });
+}
+
+// ---- Never another source than the chosen one ----
+//
+// A server may put a record stream on another source than the one it was
+// opened on: PipeWire 1.4 falls back to another source when the chosen one
+// is missing, and re-links a stream whose target the desktop changes. Each
+// test records a silent source while the tone's monitor, which a stray
+// stream would record, is the default, and requires every block to be
+// silence, the stream either still on its source or reported lost.
+
+namespace {
+
+using PulseOtherSource = PulseCapture;
+
+bool Silent(const std::vector<std::int16_t>& samples) {
+    return std::all_of(samples.begin(), samples.end(), [](std::int16_t v) { return v == 0; });
+}
+
+// Makes `source` the server's default for the life of the object.
+class DefaultSource {
+  public:
+    explicit DefaultSource(const std::string& source) {
+        EXPECT_EQ(std::system(("pactl set-default-source " + source).c_str()), 0);
+    }
+    ~DefaultSource() {
+        std::system(("pactl set-default-source " + Env("SFFT_QUIET_SOURCE")).c_str());
+    }
+    DefaultSource(const DefaultSource&) = delete;
+    DefaultSource& operator=(const DefaultSource&) = delete;
+};
+
+// Asks the server to move the program's record stream to the tone's
+// monitor, as the desktop's sound settings would: through the PulseAudio
+// protocol, and on PipeWire also by the stream's target in the session
+// manager's metadata. Whether the server obeys is its own business.
+void MoveStreamToTheTone() {
+    const std::string move = R"(
+        for output in $(pactl list source-outputs | awk '
+                /^Source Output #/ { id = substr($3, 2) }
+                /media.name = "Soundcard FFT input"/ { print id }'); do
+            pactl move-source-output "$output" "$SFFT_TONE_SOURCE"
+        done
+        if [ "$SFFT_SERVER" = PipeWire ]; then
+            for node in $(pw-dump | jq -r '.[] |
+                    select(.info.props["media.name"]? == "Soundcard FFT input") | .id'); do
+                pw-metadata "$node" target.object "$SFFT_TONE_SOURCE"
+            done
+        fi >/dev/null 2>&1)";
+    std::system(move.c_str());
+}
+
+} // namespace
+
+TEST_F(PulseOtherSource, AStreamMovedElsewhereRecordsNothingThere) {
+    DefaultSource tone{Env("SFFT_TONE_SOURCE")};
+    Open(Env("SFFT_QUIET_SOURCE_DESC"), 1024);
+    ASSERT_TRUE(Silent(Pass()));
+    ASSERT_TRUE(Silent(Pass()));
+    MoveStreamToTheTone();
+    // Three seconds of blocks, or until the wait gives the device up.
+    for (int pass = 0; pass < 24 && state->hWaveIn != 0; ++pass) {
+        const auto block = Pass();
+        ASSERT_TRUE(Silent(block)) << "block " << pass << " after the move holds another source";
+    }
+    EXPECT_TRUE(Silent(Buffers()));
+    if (state->hWaveIn == 0) {
+        EXPECT_EQ(alerts.messages,
+                  (std::vector<RecordingAlerts::Message>{
+                      {"Wave input device stopped recording!!", "Woops", MessageIcon::Warning}}));
+    } else {
+        EXPECT_TRUE(alerts.messages.empty());
+    }
+    CloseInputDevice(*context);
+}
+
+// Strips the microphone from the server: keep it last of its group.
+TEST_F(PulseOtherSource, ARemovedSourceIsNotReplacedByTheDefault) {
+    DefaultSource tone{Env("SFFT_TONE_SOURCE")};
+    const std::string unload = "pactl unload-module " + Env("SFFT_MIC_MODULE");
+    RecordThen("Test Microphones", [&] { ASSERT_EQ(std::system(unload.c_str()), 0); });
+    EXPECT_TRUE(Silent(Buffers()));
 }
 
 // PipeWire's core frozen under a live pipewire-pulse: requests are still
