@@ -6,7 +6,6 @@
 
 #include "ui/scroll_rules.h"
 
-#include <QAbstractSlider>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
@@ -28,26 +27,45 @@ int IdleStepsOfAHold(qint64 heldMs) {
     return 1 + static_cast<int>(std::max<qint64>(0, heldMs - 500) / 50);
 }
 
-struct HeldArrow : BlockWait, testing::WithParamInterface<int> {};
+// Where the left button is held on WF Gain, at position 1 of 1 .. 20, and
+// at which N.
+struct HoldCase {
+    const char* name;
+    int sizeRow;     // of FFTSize
+    bool onTheTrack; // else on the right arrow
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct HeldArrow : BlockWait, testing::WithParamInterface<HoldCase> {
+    // The track right of the thumb, short of the arrow: a press there pages
+    // towards it, by one step here.
+    QPointF HoldPoint(QScrollBar* bar) {
+        return GetParam().onTheTrack ? RightArrow(bar) - QPointF(bar->height() + 4, 0)
+                                     : RightArrow(bar);
+    }
+};
 
 } // namespace
 
-// The right arrow of WF Gain is pressed at the pump of pass 1 and held for
-// 1.5 s, through many passes at N = 64 and through parts of three at
-// N = 8192. The bar repeats its step as it does on an idle window; its
-// Change handler runs at the pumps, with the position the bar has then.
+// WF Gain's right arrow, or its track, is pressed at the pump of pass 1 and
+// held for 1.2 s, through many passes at N = 64 and through parts of two or
+// three at N = 8192. The bar repeats its step as it does on an idle window;
+// its Change handler runs at the pumps, with the position the bar has then.
+// (A late release on a busy machine may take the bar to its end, 19 steps
+// on, which the bounds allow.)
 TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
-    const int sizeRow = GetParam();
-    form.FFTSize->setCurrentRow(sizeRow);
+    form.FFTSize->setCurrentRow(GetParam().sizeRow);
     QScrollBar* const bar = form.WFGain;
     int steps = 0;
     int appliedDuringAWait = 0;
-    auto stepCounter = QObject::connect(bar, &QAbstractSlider::actionTriggered, &form,
-                                        [&](int action) { steps += action != 0; });
-    auto changeProbe = QObject::connect(bar, &QScrollBar::valueChanged, &form, [&](int value) {
+    auto stepProbe = QObject::connect(bar, &QScrollBar::valueChanged, &form, [&](int value) {
+        ++steps;
         appliedDuringAWait += BlockQueued() && s().WFGainFactor == GainFactorOf(value);
     });
-    const QPointF arrow = RightArrow(bar);
+    const QPointF arrow = HoldPoint(bar);
     QElapsedTimer held;
     qint64 heldMs = -1;
     int releasePass = -1;
@@ -56,7 +74,7 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
         if (pass == 1) {
             LeftButton(QEvent::MouseButtonPress, arrow, Delivery::Now);
             held.start();
-            QTimer::singleShot(1500ms, &form, [&] {
+            QTimer::singleShot(1200ms, &form, [&] {
                 heldMs = held.elapsed();
                 LeftButton(QEvent::MouseButtonRelease, arrow, Delivery::Queued);
             });
@@ -73,26 +91,26 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
         }
         return pass < releasePass + 2;
     });
-    QObject::disconnect(stepCounter);
-    QObject::disconnect(changeProbe);
+    QObject::disconnect(stepProbe);
     ASSERT_GT(heldMs, 0);
     SCOPED_TRACE("held for " + std::to_string(heldMs) +
                  " ms at N = " + std::to_string(s().FFTPoints));
-    // An idle window makes 21 steps of a 1.5 s hold; half of them leave room
+    // An idle window makes 15 steps of a 1.2 s hold; half of them leave room
     // for a busy machine, and one or two is what holding the timers made.
     RecordProperty("steps", steps);
     EXPECT_GE(steps, IdleStepsOfAHold(heldMs) / 2);
     EXPECT_LE(steps, MostStepsOfAHold(heldMs)) << "the bar went on after the release";
     EXPECT_EQ(steps, stepsOnceReleased) << "the bar went on after the release was taken";
-    EXPECT_EQ(bar->value(), std::min(bar->maximum(), 1 + steps));
+    EXPECT_EQ(bar->value(), 1 + steps);
     EXPECT_EQ(appliedDuringAWait, 0) << "the Change handler ran while a block recorded";
     EXPECT_EQ(s().WFGainFactor, GainFactorOf(bar->value()));
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockSizes, HeldArrow, testing::Values(0, 7), // N = 64, 8192
-                         [](const testing::TestParamInfo<int>& info) {
-                             return "N" + std::to_string(64 << info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BlockSizes, HeldArrow,
+    testing::Values(HoldCase{"ArrowAtN64", 0, false}, HoldCase{"ArrowAtN8192", 7, false},
+                    HoldCase{"TrackAtN64", 0, true}, HoldCase{"TrackAtN8192", 7, true}),
+    [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 namespace {
 
