@@ -224,9 +224,10 @@ void HeldInput::DropUnfinishedPresses() {
             releasedLater &= ~Qt::MouseButtons(kept.button);
         }
     }
-    // From there on, every button is down that was down there: the moves
-    // belong to the unfinished press. A press and its release both go; a
-    // release whose press came earlier, a key or a wheel turn stays.
+    // From there on that button stays down, so every move belongs to the
+    // unfinished press and goes with it; so does each later press, with its
+    // release. A release of a press made before, a key or a wheel turn
+    // stays.
     Qt::MouseButtons leftOut;
     std::deque<Held> finished;
     for (std::size_t i = 0; i < held_.size(); ++i) {
