@@ -45,6 +45,16 @@ std::uint32_t Form1::DeviceIdAt(int index) const {
 }
 
 void Form1::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) {
+    // A device that stops is told at the end of a block wait, which may
+    // have held the user's input. The box takes the input from here on: what
+    // came before it is handed on first, not after the box and the input the
+    // box took; and a release given while the box is up never reaches the
+    // window, so a press still waiting for one is left out.
+    RunDeferredHandlers();
+    blockWait_.HandOnFinishedHeldInput();
+    if (programEnded_) {
+        return; // a handler just handed on ended the program
+    }
     QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
                     QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
                     this);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -81,6 +82,26 @@ std::function<std::unique_ptr<QEvent>()> RemakeOf(const QEvent& e) {
     }
 }
 
+// What the user expects to see taken: a press, release, key or wheel turn,
+// and a drag. The pointer merely passing over the window is held too, but
+// shows nothing: while the pointer moves, almost every wait at small N holds
+// a move, and the cursor would flicker with every pass.
+bool ShowsItWaits(const HeldInput::Held& kept) {
+    switch (kept.type) {
+    case QEvent::MouseMove:
+        return kept.buttons != Qt::NoButton;
+    case QEvent::Enter:
+    case QEvent::Leave:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool IsPointerButton(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease;
+}
+
 bool SameMove(const HeldInput::Held& kept, const QEvent& e) {
     return kept.type == QEvent::MouseMove && e.type() == QEvent::MouseMove &&
            kept.buttons == static_cast<const QMouseEvent&>(e).buttons();
@@ -95,6 +116,7 @@ HeldInput::HeldInput() {
 HeldInput::~HeldInput() {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(this);
+        ShowIdle();
     }
 }
 
@@ -104,10 +126,13 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* e) {
     }
     // The controls' own timers act as the user's hand would: a scroll bar
     // held down repeats its step, a list scrolls on while the pointer is
-    // dragged past its edge. They wait too; a timer that is not delivered
-    // comes again once the wait is over.
+    // dragged past its edge. While nothing the user did is held, the hand is
+    // still where the control last saw it, and they run as on an idle
+    // window; their handlers wait for the pump (Form1::Handle). Once input
+    // is held it may be the release that ends them, so they wait for it. A
+    // timer that is not delivered fires again a full interval later.
     if (e->type() == QEvent::Timer && receiver->isWidgetType()) {
-        return true;
+        return !held_.empty();
     }
     // The toolkit hands input to the window first, which passes it on to
     // its widgets: keeping it there keeps it whole.
@@ -138,17 +163,37 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* e) {
     if (e->type() == QEvent::MouseButtonDblClick) {
         return true;
     }
-    const Qt::MouseButtons buttons = e->type() == QEvent::MouseMove
-                                         ? static_cast<const QMouseEvent*>(e)->buttons()
-                                         : Qt::MouseButtons{};
-    held_.push_back({window, e->type(), buttons, RemakeOf(*e)});
+    Held kept{window, e->type(), Qt::NoButton, Qt::NoButton, RemakeOf(*e)};
+    if (e->type() == QEvent::MouseMove) {
+        kept.buttons = static_cast<const QMouseEvent*>(e)->buttons();
+    } else if (IsPointerButton(e->type())) {
+        kept.button = static_cast<const QMouseEvent*>(e)->button();
+    }
+    held_.push_back(std::move(kept));
+    ShowBusy(held_.back());
     return true;
+}
+
+void HeldInput::ShowBusy(const Held& kept) {
+    if (!busy_ && ShowsItWaits(kept)) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        busy_ = true;
+    }
+}
+
+void HeldInput::ShowIdle() {
+    if (busy_) {
+        QGuiApplication::restoreOverrideCursor();
+        busy_ = false;
+    }
 }
 
 void HeldInput::HandOn() {
     // One at a time, each made just before it goes, and taken off the list
     // first: a handler that pumps events itself (Pause) hands on the rest
-    // from inside, in order.
+    // from inside, in order. Such a handler may keep the window a long time
+    // with nothing held, so the cursor goes back first.
+    ShowIdle();
     while (!held_.empty()) {
         Held next = std::move(held_.front());
         held_.pop_front();
@@ -157,4 +202,50 @@ void HeldInput::HandOn() {
             QCoreApplication::sendEvent(next.window, event.get());
         }
     }
+}
+
+void HeldInput::HandOnFinished() {
+    DropUnfinishedPresses();
+    HandOn();
+}
+
+void HeldInput::DropUnfinishedPresses() {
+    // The first press with no release of its button after it.
+    std::size_t cut = held_.size();
+    Qt::MouseButtons releasedLater;
+    for (std::size_t i = held_.size(); i-- > 0;) {
+        const Held& kept = held_[i];
+        if (kept.type == QEvent::MouseButtonRelease) {
+            releasedLater |= kept.button;
+        } else if (kept.type == QEvent::MouseButtonPress) {
+            if (!releasedLater.testFlag(kept.button)) {
+                cut = i;
+            }
+            releasedLater &= ~Qt::MouseButtons(kept.button);
+        }
+    }
+    // From there on that button stays down, so every move belongs to the
+    // unfinished press and goes with it; so does each later press, with its
+    // release. A release of a press made before, a key or a wheel turn
+    // stays.
+    Qt::MouseButtons leftOut;
+    std::deque<Held> finished;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        Held& kept = held_[i];
+        if (i >= cut) {
+            if (kept.type == QEvent::MouseButtonPress) {
+                leftOut |= kept.button;
+                continue;
+            }
+            if (kept.type == QEvent::MouseButtonRelease && leftOut.testFlag(kept.button)) {
+                leftOut &= ~Qt::MouseButtons(kept.button);
+                continue;
+            }
+            if (kept.type == QEvent::MouseMove) {
+                continue;
+            }
+        }
+        finished.push_back(std::move(kept));
+    }
+    held_ = std::move(finished);
 }

@@ -32,6 +32,10 @@ class WindowSystemWait final : public BlockWaitHost {
     // at the end of the pass.
     void HandOnHeldInput() { heldInput_.HandOn(); }
 
+    // The same before a message box, which takes the user's input from
+    // then on; a press whose release has not come is left out.
+    void HandOnFinishedHeldInput() { heldInput_.HandOnFinished(); }
+
   private:
     QAbstractEventDispatcher* dispatcher_;
     // Wakes the loop at the wait's bound; it does nothing else.

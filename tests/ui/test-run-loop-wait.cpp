@@ -2,64 +2,14 @@
 // before the wait, the window system is answered during it (exposes, a
 // close), and the user's input waits for the pump at the end of the pass.
 // The device records in real time, so each wait lasts a block.
-#include "tests/ui/loaded_form.h"
+#include "tests/ui/block_wait_fixture.h"
 
 #include <QCheckBox>
 #include <QTest>
-#include <qpa/qwindowsysteminterface.h>
-
-#include <chrono>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-DeviceScript RealTimeTone() {
-    DeviceScript script = OneToneDevice();
-    script.samplesPerSecond = 8000;
-    return script;
-}
-
-struct BlockWait : LoadedForm {
-    BlockWait() : LoadedForm(RealTimeTone()) {}
-
-    // Blocks of N = 8192, 1.02 s each. The probes below act 60 to 300 ms
-    // into a wait, so a busy machine may run them most of a second late and
-    // they still fall inside it.
-    void UseLongBlocks() { form.FFTSize->setCurrentRow(7); }
-
-    // A buffer is with the device: prepared, queued and not yet done.
-    bool BlockQueued() const {
-        const std::uint32_t flags = form.State().WaveHdr.dwFlags.load();
-        return (flags & WHDR_PREPARED) != 0 && (flags & WHDR_DONE) == 0;
-    }
-
-    // Runs `during` inside the wait of pass 2, `delay` into it.
-    void DuringSecondWait(std::chrono::milliseconds delay, std::function<void()> during) {
-        QTimer::singleShot(delay, &form, [this, during = std::move(during)] {
-            ASSERT_TRUE(BlockQueued()) << "the timer fired outside the wait";
-            during();
-        });
-    }
-
-    QWindow* Window() { return form.windowHandle(); }
-    QPointF Centre(QWidget* w) { return QPointF(w->mapTo(&form, w->rect().center())); }
-
-    void CheckInputWaitsForThePump(const std::function<void()>& send);
-
-    // A quick click on a control, queued as the window system sends it.
-    void ClickQueued(QWidget* w) {
-        const QPointF at = Centre(w);
-        const QPointF global = form.mapToGlobal(at);
-        using Wsi = QWindowSystemInterface;
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::NoButton,
-                                                         Qt::NoButton, QEvent::MouseMove);
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::LeftButton,
-                                                         Qt::LeftButton, QEvent::MouseButtonPress);
-        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
-            Window(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    }
-};
 
 // A DoFFT toggle: when it happened, and whether a buffer was queued then.
 struct ToggleProbe {
