@@ -130,6 +130,7 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void Handle(Handler handler);
     void RunDeferredHandlers();
     void SetFFTPointsFromList();
+    void FitDeviceListToNames();
 
     std::unique_ptr<AnalyserState> state_;
     WindowSystemWait blockWait_;
