@@ -30,15 +30,16 @@ QString PlatformFailure(const ToolkitMessage& message, const DisplayNames& names
     if (platform == "xcb") {
         const QString display =
             names.displayOption.isEmpty() ? names.x11Display : names.displayOption;
-        return "could not open the X display " + Quoted(display);
+        return display.isEmpty() ? QString("no X display is named (DISPLAY is not set)")
+                                 : "no connection to the X display " + Quoted(display);
     }
     if (platform.startsWith("wayland")) {
         // libwayland's own default when WAYLAND_DISPLAY is not set.
         const QString display =
             names.waylandDisplay.isEmpty() ? QString("wayland-0") : names.waylandDisplay;
-        return "could not open the Wayland display " + Quoted(display);
+        return "no connection to the Wayland display " + Quoted(display);
     }
-    return "could not start the platform " + Quoted(platform);
+    return "the platform " + Quoted(platform) + " did not start";
 }
 
 } // namespace

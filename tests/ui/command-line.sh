@@ -89,10 +89,10 @@ unusable() { # what expected-first-words arguments...
         fail "$what: stderr is not the one line \"$words...\": $(head -c 600 "$work/err")"
 }
 unusable "DISPLAY=:$x_display" \
-    "soundcard-fft: cannot open the window: could not open the X display \":$x_display\"." \
+    "soundcard-fft: cannot open the window: no connection to the X display \":$x_display\"." \
     env DISPLAY=":$x_display" "$program"
 unusable "-display :$x_display" \
-    "soundcard-fft: cannot open the window: could not open the X display \":$x_display\"." \
+    "soundcard-fft: cannot open the window: no connection to the X display \":$x_display\"." \
     "$program" -display ":$x_display"
 unusable "-platform nosuch" \
     "soundcard-fft: cannot open the window: there is no platform \"nosuch\" (available: " \
@@ -100,11 +100,14 @@ unusable "-platform nosuch" \
 grep -q 'available: .*offscreen.*)\.$' "$work/err" ||
     fail "-platform nosuch: the available platforms are not listed: $(cat "$work/err")"
 unusable "a Wayland display that is not there" \
-    "soundcard-fft: cannot open the window: could not open the Wayland display \"nosuch-0\"." \
+    "soundcard-fft: cannot open the window: no connection to the Wayland display \"nosuch-0\"." \
     env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nosuch-0 "$program"
+unusable "QT_QPA_PLATFORM=xcb without DISPLAY" \
+    "soundcard-fft: cannot open the window: no X display is named (DISPLAY is not set)." \
+    env QT_QPA_PLATFORM=xcb "$program"
 # Platforms tried in turn: each one's failure is named.
 unusable "QT_QPA_PLATFORM=\"wayland;xcb\"" \
-    "soundcard-fft: cannot open the window: could not open the Wayland display \"wayland-0\"; could not open the X display \":$x_display\"." \
+    "soundcard-fft: cannot open the window: no connection to the Wayland display \"wayland-0\"; no connection to the X display \":$x_display\"." \
     env QT_QPA_PLATFORM="wayland;xcb" DISPLAY=":$x_display" "$program"
 
 # Qt's -platform option names a display of its own: the program starts, and
