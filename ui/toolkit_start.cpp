@@ -3,12 +3,21 @@
 #include "capture/capture_host.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace {
+
+// What the toolkit reported while it started.
+struct ToolkitMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
 
 QString Quoted(const QString& text) {
     return '"' + text + '"';
@@ -42,8 +51,9 @@ QString PlatformFailure(const ToolkitMessage& message, const DisplayNames& names
     return "the platform " + Quoted(platform) + " did not start";
 }
 
-} // namespace
-
+// The one line, with the program's name and a newline, that names the
+// display or platform which could not be used, from what the toolkit
+// reported before it gave up.
 QString ToolkitFailureText(const std::vector<ToolkitMessage>& reported, const DisplayNames& names) {
     // The toolkit's last word lists the platforms it has.
     static const QRegularExpression availableIn(R"(Available platform plugins are: ([^\n]*)\.)");
@@ -71,8 +81,6 @@ QString ToolkitFailureText(const std::vector<ToolkitMessage>& reported, const Di
     }
     return "soundcard-fft: cannot open the window: " + failures.join("; ") + ".\n";
 }
-
-namespace {
 
 // Qt's message handler is a plain function, so what it collects has to be
 // reachable from one: the start-up's collection, for as long as
