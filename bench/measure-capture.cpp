@@ -73,6 +73,7 @@ class StartStamp final : public WaveIn {
     MMRESULT waveInGetDevCapsA(std::uint32_t id, WAVEINCAPSA* caps, std::uint32_t size) override {
         return inner_.waveInGetDevCapsA(id, caps, size);
     }
+    std::string FullDeviceName(std::uint32_t id) override { return inner_.FullDeviceName(id); }
     MMRESULT waveInOpen(HWAVEIN* h, std::uint32_t id, const WAVEFORMATEX* f, std::uintptr_t cb,
                         std::uintptr_t inst, std::uint32_t flags) override {
         opened = Clock::now();

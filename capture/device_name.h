@@ -8,6 +8,7 @@
 // character; a NUL follows only when the copy is shorter than 32 bytes.
 void FitDeviceName(std::string_view name, char (&field)[32]);
 
-// The text a device list shows for the field: its bytes up to the first NUL,
-// or all 32 when there is none.
+// The name the field holds: its bytes up to the first NUL, or all 32 when
+// there is none. (The device list shows the whole name, which the backend
+// gives separately.)
 std::string ShownDeviceName(const char (&field)[32]);

@@ -1,7 +1,5 @@
 #include "capture/device_setup.h"
 
-#include "capture/device_name.h"
-
 void InitDevices(CaptureContext& c) {
     c.devices.Clear();
     const std::uint32_t count = c.waveIn.waveInGetNumDevs();
@@ -10,8 +8,11 @@ void InitDevices(CaptureContext& c) {
     WAVEINCAPSA caps{};
     for (std::uint32_t id = 0; id < count; ++id) {
         c.waveIn.waveInGetDevCapsA(id, &caps, sizeof(WAVEINCAPSA));
+        // Listed by its whole name, not the record's 32 bytes: names here
+        // are longer, and two inputs that differ only further on must not
+        // look alike.
         if ((caps.dwFormats & WAVE_FORMAT_1M16) != 0) {
-            c.devices.AddItem(ShownDeviceName(caps.szPname), id);
+            c.devices.AddItem(c.waveIn.FullDeviceName(id), id);
         }
     }
     if (c.devices.Count() == 0) {

@@ -8,6 +8,10 @@ MMRESULT NoWaveIn::waveInGetDevCapsA(std::uint32_t, WAVEINCAPSA*, std::uint32_t)
     return MMSYSERR_BADDEVICEID;
 }
 
+std::string NoWaveIn::FullDeviceName(std::uint32_t) {
+    return {};
+}
+
 MMRESULT NoWaveIn::waveInOpen(HWAVEIN* handle, std::uint32_t, const WAVEFORMATEX*, std::uintptr_t,
                               std::uintptr_t, std::uint32_t) {
     if (handle == nullptr) {

@@ -62,11 +62,11 @@ PortAudioWaveIn::PortAudioWaveIn() {
     }
     const PaDeviceIndex preferred = Pa_GetDefaultInputDevice();
     if (preferred != paNoDevice && Pa_GetDeviceInfo(preferred)->maxInputChannels > 0) {
-        inputs_.push_back({preferred, ProbeCaps(preferred)});
+        inputs_.push_back({preferred, ProbeCaps(preferred), Pa_GetDeviceInfo(preferred)->name});
     }
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
         if (i != preferred && Pa_GetDeviceInfo(i)->maxInputChannels > 0) {
-            inputs_.push_back({i, ProbeCaps(i)});
+            inputs_.push_back({i, ProbeCaps(i), Pa_GetDeviceInfo(i)->name});
         }
     }
 }
@@ -112,6 +112,11 @@ MMRESULT PortAudioWaveIn::waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA*
     }
     *caps = inputs_[id].caps;
     return MMSYSERR_NOERROR;
+}
+
+std::string PortAudioWaveIn::FullDeviceName(std::uint32_t deviceId) {
+    const std::uint32_t id = MappedId(deviceId);
+    return id < inputs_.size() ? inputs_[id].name : std::string();
 }
 
 MMRESULT PortAudioWaveIn::waveInOpen(HWAVEIN* handle, std::uint32_t deviceId,

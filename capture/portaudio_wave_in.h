@@ -40,6 +40,7 @@ class PortAudioWaveIn final : public WaveIn {
     std::uint32_t waveInGetNumDevs() override;
     MMRESULT waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* caps,
                                std::uint32_t capsSize) override;
+    std::string FullDeviceName(std::uint32_t deviceId) override;
     MMRESULT waveInOpen(HWAVEIN* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                         std::uintptr_t callback, std::uintptr_t instance,
                         std::uint32_t openFlags) override;
@@ -73,6 +74,7 @@ class PortAudioWaveIn final : public WaveIn {
     struct Input {
         int index = -1;     // PortAudio's device index
         WAVEINCAPSA caps{}; // name and formats, probed once
+        std::string name;   // whole, where caps holds 32 bytes of it
     };
 
     bool initialised_ = false;

@@ -311,6 +311,11 @@ MMRESULT PulseWaveIn::waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* cap
     return MMSYSERR_NOERROR;
 }
 
+std::string PulseWaveIn::FullDeviceName(std::uint32_t deviceId) {
+    const Source* source = SourceFor(deviceId);
+    return source != nullptr ? source->description : std::string();
+}
+
 // The stream's read callback, on libpulse's thread. Everything readable is
 // gathered into one chunk before it is handed over: a peek can be a few
 // bytes long, and the rest of the chunk that completes a block must reach

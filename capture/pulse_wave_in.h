@@ -63,6 +63,7 @@ class PulseWaveIn final : public WaveIn {
     std::uint32_t waveInGetNumDevs() override;
     MMRESULT waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* caps,
                                std::uint32_t capsSize) override;
+    std::string FullDeviceName(std::uint32_t deviceId) override;
     // Fails (handle 0) when the source is gone, the server has died, the
     // stream is not recording within kOpenBound, or the server connected it
     // to any source other than the chosen one. A stream that the server

@@ -37,6 +37,10 @@ MMRESULT ScriptedWaveIn::waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* 
     return Log(call);
 }
 
+std::string ScriptedWaveIn::FullDeviceName(std::uint32_t deviceId) {
+    return deviceId < script_.devices.size() ? script_.devices[deviceId].name : std::string();
+}
+
 MMRESULT ScriptedWaveIn::waveInOpen(HWAVEIN* handle, std::uint32_t deviceId,
                                     const WAVEFORMATEX* format, std::uintptr_t, std::uintptr_t,
                                     std::uint32_t openFlags) {

@@ -78,6 +78,7 @@ class ScriptedWaveIn final : public WaveIn {
     std::uint32_t waveInGetNumDevs() override;
     MMRESULT waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* caps,
                                std::uint32_t capsSize) override;
+    std::string FullDeviceName(std::uint32_t deviceId) override;
     MMRESULT waveInOpen(HWAVEIN* handle, std::uint32_t deviceId, const WAVEFORMATEX* format,
                         std::uintptr_t callback, std::uintptr_t instance,
                         std::uint32_t openFlags) override;

@@ -15,6 +15,7 @@
 #include "capture/wave_records.h"
 
 #include <cstdint>
+#include <string>
 
 class WaveIn {
   public:
@@ -25,6 +26,11 @@ class WaveIn {
     // deviceId may also be WAVE_MAPPER, the default input.
     virtual MMRESULT waveInGetDevCapsA(std::uint32_t deviceId, WAVEINCAPSA* caps,
                                        std::uint32_t capsSize) = 0;
+    // The device's whole name, as UTF-8. The capability record holds only
+    // its first 32 bytes, and names on this platform are longer: two
+    // "Monitor of Built-in Audio Analog ..." sources differ only after
+    // them. Empty for an id that names no device.
+    virtual std::string FullDeviceName(std::uint32_t deviceId) = 0;
     // Writes a non-zero handle into *handle on success and 0 on failure.
     // Only CALLBACK_NULL is supported: completion is found from the
     // header's WHDR_DONE bit, which the caller sleeps on (header_done.h).

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -340,9 +342,27 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     const QRect inner = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
     if (!inner.contains(e->rect())) {
         qDrawWinPanel(&painter, rect(), palette(), true, nullptr);
+        if (hasFocus()) {
+            DrawFocusOnBorder(painter, inner);
+        }
     }
     const QRect target = e->rect() & inner;
     painter.drawImage(target, image_, target.translated(-kBorder, -kBorder));
+}
+
+// The style's own focus frame around the whole box, kept to the border: the
+// picture inside is shown exactly as drawn, whatever has the focus. (Some
+// styles fill their focus frame with a tint.) Changing the focus repaints
+// the whole widget, border included.
+void PictureBox::DrawFocusOnBorder(QPainter& painter, const QRect& inner) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect();
+    focus.backgroundColor = palette().color(QPalette::Window);
+    painter.save();
+    painter.setClipRegion(QRegion(rect()) - inner);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    painter.restore();
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* e) {

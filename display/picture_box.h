@@ -3,7 +3,9 @@
 // What is drawn goes straight into a backing image of the inner area (the
 // widget less a sunken border of 2 pixels a side) and stays there until
 // something overwrites it; painting the widget only copies the image, so the
-// picture survives being covered and uncovered.
+// picture survives being covered and uncovered. The box takes the keyboard
+// focus as its window gives it, and shows it on its border in the style's
+// way, never over the picture.
 #pragma once
 
 #include "display/colour.h"
@@ -95,6 +97,8 @@ class PictureBox : public QWidget {
     void mouseMoveEvent(QMouseEvent* e) override;
 
   private:
+    void DrawFocusOnBorder(QPainter& painter, const QRect& inner);
+
     // Direct access to the image's pixels for one primitive; every write is
     // clipped to the image.
     struct Pixels {

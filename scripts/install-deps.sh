@@ -24,6 +24,9 @@ run_packages=(
   g++ cmake ninja-build pkg-config
   # the window: Qt 6 Widgets (the xcb and offscreen platforms come with it)
   qt6-base-dev
+  # the X11 protocol's headers, through which the window sees itself
+  # destroyed by another client
+  libxcb1-dev
   # sound input: PortAudio; ALSA's and JACK's headers for their message
   # hooks, which keep start-up chatter off stderr; libpulse, the sound
   # servers' client library

@@ -85,6 +85,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
         line.request = CommandLine::Request::Version;
     }
     line.namesDisplay = parser.isSet("platform") || parser.isSet("display");
+    line.displayOption = parser.value("display");
     return line;
 }
 

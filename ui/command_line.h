@@ -17,6 +17,9 @@ struct CommandLine {
     // -platform or -display was given: the toolkit opens what they name,
     // whatever the environment says.
     bool namesDisplay = false;
+    // The value of -display, the X display the toolkit opens; empty when
+    // not given.
+    QString displayOption;
 };
 
 // `arguments` as the program received them, its own name first. Qt's own

@@ -13,6 +13,7 @@
 #include "capture/wave_in.h"
 #include "display/picture_box.h"
 #include "ui/command_button.h"
+#include "ui/window_destroyed_watch.h"
 #include "ui/window_system_wait.h"
 
 #include <QCheckBox>
@@ -129,11 +130,14 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void Handle(Handler handler);
     void RunDeferredHandlers();
     void SetFFTPointsFromList();
+    void FitDeviceListToNames();
 
     std::unique_ptr<AnalyserState> state_;
     WindowSystemWait blockWait_;
     CaptureContext capture_;
     std::function<void(ExitStatus)> endProgram_;
+    // A window destroyed from outside ends the program as a close does.
+    WindowDestroyedWatch destroyedWatch_{*this, [this] { Form1_Unload(); }};
     // Set once the exit action has run. The real one never returns; with one
     // that does (tests), the run loop and a paused Pause handler stop here
     // instead of running on after the program has ended.

@@ -1,8 +1,10 @@
 // Form1 as the capture layer's device list (DeviceBox) and message boxes.
 #include "ui/form1.h"
 
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QString>
+#include <QStyle>
 #include <QVariant>
 
 void Form1::Clear() {
@@ -15,11 +17,25 @@ void Form1::AddItem(const std::string& name, std::uint32_t deviceId) {
     // selected" are put back.
     const bool wasEmpty = DeviceBox->count() == 0;
     const QString text = DeviceBox->currentText();
-    DeviceBox->addItem(QString::fromStdString(name), QVariant::fromValue(deviceId));
+    const QString shown = QString::fromStdString(name);
+    DeviceBox->addItem(shown, QVariant::fromValue(deviceId));
+    DeviceBox->setItemData(DeviceBox->count() - 1, shown, Qt::ToolTipRole);
     if (wasEmpty) {
         DeviceBox->setCurrentIndex(-1);
         DeviceBox->setEditText(text);
     }
+    FitDeviceListToNames();
+}
+
+// Input names are often wider than the box ("Monitor of Built-in Audio
+// Analog Stereo"), and the open list would cut them all at the same width,
+// where two outputs' monitors still look alike. The open list is made wide
+// enough for the widest name instead; the field itself keeps its place and
+// size, and shows the chosen name whole as its tooltip.
+void Form1::FitDeviceListToNames() {
+    QAbstractItemView* const list = DeviceBox->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
 }
 
 int Form1::Count() const {

@@ -129,6 +129,11 @@ void Form1::LayOutControls() {
     DeviceBox->setInsertPolicy(QComboBox::NoInsert);
     DeviceBox->setCompleter(nullptr);
     DeviceBox->setEditText(" ");
+    // The chosen input's whole name, which the field may be too narrow for.
+    QObject::connect(DeviceBox, &QComboBox::editTextChanged, DeviceBox,
+                     [this](const QString& text) {
+                         DeviceBox->setToolTip(DeviceBox->findText(text) >= 0 ? text : QString());
+                     });
     SetColour(DeviceBox, QPalette::Base, ToQColor(kDeviceBack));
 
     Display->SetBackColour(kPlotBack);

@@ -11,6 +11,10 @@
 // the left end, Page Down towards the right, and the wheel turned away from
 // the user (or tilted left) moves the thumb left, turned towards the user
 // (or tilted right) moves it right.
+//
+// A scroll bar with the keyboard focus shows it with the style's focus frame
+// around the whole bar: styles such as Fusion draw none on a scroll bar,
+// which would leave a keyboard user not knowing where the keys go.
 #pragma once
 
 #include <QScrollBar>
@@ -23,4 +27,5 @@ class HScrollBar : public QScrollBar {
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 };

@@ -2,6 +2,7 @@
 #include "capture/wave_in_choice.h"
 #include "ui/command_line.h"
 #include "ui/form1.h"
+#include "ui/toolkit_start.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -33,6 +34,10 @@ bool EnvironmentNamesDisplay() {
         return value != nullptr && *value != '\0';
     };
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+QString Environment(const char* name) {
+    return QString::fromLocal8Bit(std::getenv(name));
 }
 
 void Print(std::FILE* stream, const QString& text) {
@@ -80,7 +85,9 @@ int main(int argc, char** argv) {
         std::async(std::launch::async, [] { return ChooseWaveIn(); });
 
     // Qt takes its own options (-platform, -style, ...) out of argv here.
-    QApplication app(argc, argv);
+    // A display or platform that cannot be used ends the program here.
+    const std::unique_ptr<QApplication> app = StartToolkit(
+        argc, argv, {line.displayOption, Environment("DISPLAY"), Environment("WAYLAND_DISPLAY")});
     QApplication::setApplicationName("soundcard-fft");
     // Lets Wayland compositors match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName("org.soundcardfft.SoundcardFFT");

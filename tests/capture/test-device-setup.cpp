@@ -36,15 +36,18 @@ TEST(InitDevices, ListsEveryDeviceWithTheFormatInIdOrder) {
          {{"Stereo only", 0x8}, {"Mic", 0x8 | WAVE_FORMAT_1M16}},
          {{"Mic", 1}}},
         {"a 32-byte name with no NUL is shown whole", {{name32}}, {{name32, 0}}},
-        {"a long name is cut at 32 bytes",
+        // The record holds 32 bytes of a name; the list shows it whole.
+        {"a long name is listed whole",
          {{"HDA Intel PCH: ALC3246 Analog (hw:0,0)"}},
-         {{"HDA Intel PCH: ALC3246 Analog (h", 0}}},
-        {"a long UTF-8 name is cut between characters",
-         {{std::string(30, 'u') + "\xC3\xBC\xC3\xBC"}},
-         {{std::string(30, 'u') + "\xC3\xBC", 0}}},
-        {"a UTF-8 character straddling byte 32 is left out",
+         {{"HDA Intel PCH: ALC3246 Analog (hw:0,0)", 0}}},
+        {"names that share their first 32 bytes stay apart",
+         {{"Monitor of Built-in Audio Analog Stereo"},
+          {"Monitor of Built-in Audio Analog Surround 5.1"}},
+         {{"Monitor of Built-in Audio Analog Stereo", 0},
+          {"Monitor of Built-in Audio Analog Surround 5.1", 1}}},
+        {"a UTF-8 character across byte 32 is listed whole",
          {{std::string(31, 'u') + "\xC3\xBC"}},
-         {{std::string(31, 'u'), 0}}},
+         {{std::string(31, 'u') + "\xC3\xBC", 0}}},
     };
     for (const Case& c : cases) {
         DeviceScript script;

@@ -173,19 +173,20 @@ using PulseRecording = PulseCapture;
 
 // The list shows what the desktop's sound settings show: the default source
 // (here a monitor) first, then the sources that are not monitors, then the
-// other monitors, each by its description cut to 32 bytes without splitting
-// a character, and every one recordable at 8000 Hz mono 16-bit.
+// other monitors, each by its whole description, and every one recordable
+// at 8000 Hz mono 16-bit. The capability record holds the description cut
+// to 32 bytes without splitting a character.
 TEST_F(PulseSources, ListsDescriptionsDefaultFirstMonitorsLast) {
     // The microphone's description is longer than 32 bytes, and its byte
     // 32 is the second byte of "ü".
-    const std::string micShown = "Test Microphones — Mikrofon D";
+    const std::string micRecorded = "Test Microphones — Mikrofon D";
     ASSERT_GT(Env("SFFT_MIC_SOURCE_DESC").size(), 32u);
-    ASSERT_EQ(Env("SFFT_MIC_SOURCE_DESC").rfind(micShown + "\xC3\xBC", 0), 0u);
+    ASSERT_EQ(Env("SFFT_MIC_SOURCE_DESC").rfind(micRecorded + "\xC3\xBC", 0), 0u);
 
     InitDevices(*context);
     EXPECT_EQ(devices.entries,
               (std::vector<RecordingDeviceList::Entry>{{Env("SFFT_QUIET_SOURCE_DESC"), 0},
-                                                       {micShown, 1},
+                                                       {Env("SFFT_MIC_SOURCE_DESC"), 1},
                                                        {Env("SFFT_TONE_SOURCE_DESC"), 2}}));
     EXPECT_EQ(devices.selected, 0);
     EXPECT_TRUE(alerts.messages.empty());
@@ -193,6 +194,8 @@ TEST_F(PulseSources, ListsDescriptionsDefaultFirstMonitorsLast) {
     ASSERT_EQ(waveIn->waveInGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_NOERROR);
     EXPECT_EQ(ShownDeviceName(caps.szPname), Env("SFFT_QUIET_SOURCE_DESC"));
     EXPECT_EQ(caps.dwFormats, WAVE_FORMAT_1M16);
+    ASSERT_EQ(waveIn->waveInGetDevCapsA(1, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(ShownDeviceName(caps.szPname), micRecorded);
     // Connecting and listing takes milliseconds against a healthy server.
     EXPECT_LT(connectTime, 1s);
 }
@@ -204,6 +207,7 @@ TEST_F(PulseSources, RefusesWhatItCannotDo) {
     EXPECT_EQ(waveIn->waveInGetDevCapsA(3, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(waveIn->waveInGetDevCapsA(0, nullptr, sizeof caps), MMSYSERR_INVALPARAM);
     EXPECT_EQ(waveIn->waveInGetDevCapsA(0, &caps, sizeof caps - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveIn->FullDeviceName(3), "");
 
     WAVEFORMATEX ours{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
     WAVEFORMATEX stereo = ours;

@@ -34,6 +34,12 @@
 #                checks for leaks at exit).
 #                Before Start the idle window must answer pings as well,
 #                which shows that the probe itself works.
+#   window-destroyed
+#                destroy the window from another client (xdotool windowclose,
+#                XDestroyWindow: no close request comes first), once while
+#                idle and once while recording the tone: each time the
+#                program must end with status 0, and the recording's stream
+#                must be gone from the server.
 #
 # Usage: run-e2e.sh SCENARIO PROGRAM SHOT-CHECK CLOSE-WINDOW OUT-DIR [WINDOW-PROBE]
 set -euo pipefail
@@ -97,7 +103,7 @@ long-block)
     before_start=(idle_pings_then_size 65536)
     ;;
 esac
-if [ "$scenario" != frozen-start ]; then
+if [ "$scenario" != frozen-start ] && [ "$scenario" != window-destroyed ]; then
     e2e_start_recording "$program" "$work/app.log" "${before_start[@]}" # sets app_pid, wid, wx, wy
 fi
 
@@ -280,6 +286,44 @@ long-block)
     [ "$close_ms" -le "$close_limit_ms" ] ||
         fail "the program ended $close_ms ms after the close (limit $close_limit_ms ms)"
     [ "$pings_ok" = 1 ] || fail "pings waited too long while recording (see above)"
+    ;;
+window-destroyed)
+    # The server's record streams, by index, one a line.
+    source_outputs() { pactl list short source-outputs | cut -f 1 | sort; }
+    # Destroys the window wid and waits for the program to end; WHEN says
+    # when in the text.
+    destroy_window() { # WHEN
+        xdotool windowclose "$wid" || fail "$1: xdotool could not destroy the window"
+        e2e_wait_gone "$app_pid" 10 ||
+            fail "$1: the program was still running 10 s after its window was destroyed"
+        wait "$app_pid" || fail "$1: the program ended with status $? after its window was destroyed"
+        app_pid=""
+    }
+
+    "$program" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    wid=$(timeout 20 xdotool search --sync --name '^Testing Soundcard FFT etc$' | head -n 1) ||
+        fail "the window did not appear"
+    sleep 1
+    destroy_window "on the idle window"
+
+    # The tone's keep-alive records too: the program's stream is the one
+    # that comes with Start.
+    before=$(source_outputs)
+    e2e_start_recording "$program" "$work/app.log" # sets app_pid, wid
+    ours=""
+    for _ in $(seq 100); do
+        ours=$(comm -13 <(echo "$before") <(source_outputs))
+        [ -n "$ours" ] && break
+        sleep 0.1
+    done
+    [ -n "$ours" ] || fail "no record stream of the program's came up on the server"
+    sleep 2 # a few blocks into the recording
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    destroy_window "while recording"
+    left=$(comm -12 <(echo "$ours") <(source_outputs))
+    [ -z "$left" ] || fail "the program's record stream $left is still on the server"
+    echo "window-destroyed: the program ended with status 0 both times; stream $ours is gone"
     ;;
 *)
     echo "unknown scenario $scenario" >&2

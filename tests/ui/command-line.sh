@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The built program as a command: --help, --version, mistakes and the lack
-# of a display, all without any display; then Qt's own -platform option
-# standing in for one.
+# The built program as a command: --help, --version, mistakes, the lack of
+# a display, and a display or platform that cannot be used, all without any
+# display; then Qt's own -platform option standing in for one.
 #
 # Usage: command-line.sh PROGRAM VERSION
 set -euo pipefail
@@ -72,6 +72,43 @@ run "$program"
 printf 'soundcard-fft: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n' \
     >"$work/no-display"
 expect "no display" 1 /dev/null "$work/no-display"
+
+# A display or platform that cannot be used: one line that names it, status
+# 1, and no abort (Qt's own answer is 134, with a core dump).
+x_display=77 # an X display that no server serves
+while [ -e "/tmp/.X11-unix/X$x_display" ] || [ -e "/tmp/.X$x_display-lock" ]; do
+    x_display=$((x_display + 1))
+done
+unusable() { # what expected-first-words arguments...
+    local what=$1 words=$2
+    shift 2
+    run "$@"
+    [ "$status" -eq 1 ] || fail "$what: status $status, not 1"
+    [ -s "$work/out" ] && fail "$what: wrote to stdout: $(head -c 300 "$work/out")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && head -n 1 "$work/err" | grep -qF -- "$words" ||
+        fail "$what: stderr is not the one line \"$words...\": $(head -c 600 "$work/err")"
+}
+unusable "DISPLAY=:$x_display" \
+    "soundcard-fft: cannot open the window: no connection to the X display \":$x_display\"." \
+    env DISPLAY=":$x_display" "$program"
+unusable "-display :$x_display" \
+    "soundcard-fft: cannot open the window: no connection to the X display \":$x_display\"." \
+    "$program" -display ":$x_display"
+unusable "-platform nosuch" \
+    "soundcard-fft: cannot open the window: there is no platform \"nosuch\" (available: " \
+    "$program" -platform nosuch
+grep -q 'available: .*offscreen.*)\.$' "$work/err" ||
+    fail "-platform nosuch: the available platforms are not listed: $(cat "$work/err")"
+unusable "a Wayland display that is not there" \
+    "soundcard-fft: cannot open the window: no connection to the Wayland display \"nosuch-0\"." \
+    env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nosuch-0 "$program"
+unusable "QT_QPA_PLATFORM=xcb without DISPLAY" \
+    "soundcard-fft: cannot open the window: no X display is named (DISPLAY is not set)." \
+    env QT_QPA_PLATFORM=xcb "$program"
+# Platforms tried in turn: each one's failure is named.
+unusable "QT_QPA_PLATFORM=\"wayland;xcb\"" \
+    "soundcard-fft: cannot open the window: no connection to the Wayland display \"wayland-0\"; no connection to the X display \":$x_display\"." \
+    env QT_QPA_PLATFORM="wayland;xcb" DISPLAY=":$x_display" "$program"
 
 # Qt's -platform option names a display of its own: the program starts, and
 # with Qt's -style and -reverse beside it, runs until it is stopped.

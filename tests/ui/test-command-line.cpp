@@ -80,6 +80,15 @@ TEST(CommandLine, RequestsAndWhetherADisplayIsNamed) {
     }
 }
 
+// The display that -display names is kept, so that a failure to open it can
+// name it.
+TEST(CommandLine, TheDisplayOptionsValueIsKept) {
+    EXPECT_EQ(Read({"-display", ":77"}).displayOption, ":77");
+    EXPECT_EQ(Read({"-style", "fusion", "--display=:3.1"}).displayOption, ":3.1");
+    EXPECT_EQ(Read({"-platform", "xcb"}).displayOption, "");
+    EXPECT_EQ(Read({}).displayOption, "");
+}
+
 TEST(CommandLine, MistakesAreNamedInOneLine) {
     struct Case {
         std::vector<std::string> options;

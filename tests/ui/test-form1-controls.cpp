@@ -292,6 +292,65 @@ TEST_F(FormTest, TabVisitsTheControlsInDesignOrderStartingAtStart) {
     }
 }
 
+// Every stop of the Tab chain shows where the keyboard is: it paints
+// differently while it has the focus, and as before once the focus has moved
+// on. The pictures show the focus on their border only: what they have drawn
+// stays as it was.
+TEST_F(FormTest, EveryTabStopShowsTheFocusWhileItHasIt) {
+    const std::vector<QWidget*> order = {
+        form.Start, form.Display, form.DeviceBox, form.WindType, form.FFTSize,
+        form.Pause, form.Wfall,   form.DoFFT,     form.SubtrAv,  form.ClrWf,
+        form.WFCo,  form.ShowPa,  form.ShowPal,   form.WFGain,   form.WFThresh,
+    };
+    // As the window opens: the lists' choices made, so that the focus does
+    // not make one.
+    form.Form1_Load();
+    // Something drawn in each picture, which the focus must leave alone.
+    for (PictureBox* box : {form.Display, form.Wfall, form.ShowPal}) {
+        box->SetScale(0, 0, 10, 10);
+        box->Line(0, 0, 10, 10, 0x0000FF);
+        box->LineBox(0, 0, 10, 10, 0x00FF00);
+    }
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // Before the keyboard has moved the focus (Start has it).
+    std::vector<QImage> before(order.size());
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        before[i] = order[i]->grab().toImage();
+    }
+    // The focus goes round once by Tab, as a keyboard user moves it.
+    std::vector<QImage> focused(order.size()), unfocused(order.size());
+    std::vector<QImage> drawnWhileFocused(order.size());
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* const now = order[i % order.size()];
+        QWidget* const left = order[i - 1];
+        ASSERT_TRUE(now->hasFocus() || now->isAncestorOf(QApplication::focusWidget())) << i;
+        focused[i % order.size()] = now->grab().toImage();
+        unfocused[i - 1] = left->grab().toImage();
+        if (auto* box = qobject_cast<PictureBox*>(now)) {
+            drawnWhileFocused[i % order.size()] = box->Image().copy();
+        }
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    unfocused[0] = form.Start->grab().toImage();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const char* name = order[i]->metaObject()->className();
+        EXPECT_NE(focused[i], unfocused[i]) << "stop " << i << " (" << name << ") shows no focus";
+        if (i > 0) {
+            EXPECT_EQ(unfocused[i], before[i])
+                << "stop " << i << " (" << name << ") still shows the focus after it left";
+        }
+        if (auto* box = qobject_cast<PictureBox*>(order[i])) {
+            EXPECT_EQ(drawnWhileFocused[i], box->Image()) << "stop " << i;
+            const QRect inner = box->rect().adjusted(2, 2, -2, -2);
+            EXPECT_EQ(focused[i].copy(inner), unfocused[i].copy(inner))
+                << "stop " << i << ": the focus is shown over the picture";
+        }
+    }
+}
+
 namespace {
 
 // How many lines a caption takes when laid out in `area`, and whether all of

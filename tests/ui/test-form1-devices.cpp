@@ -1,6 +1,7 @@
 // The window as the capture layer's device list and message boxes.
 #include "tests/ui/form_fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -120,4 +122,41 @@ TEST_F(FormTest, EndProgramRunsTheExitActionWithItsStatus) {
         EXPECT_EQ(exitStatus, status);
     }
     EXPECT_EQ(ends, 2);
+}
+
+// Two inputs whose names share their first 32 bytes, as the monitors of a
+// desktop's "Built-in Audio Analog Stereo" and "... Surround 5.1" sinks do:
+// the list shows each name whole, the open list is wide enough to show them
+// uncut, and each entry and the chosen one carry the whole name as their
+// tooltip.
+TEST(DeviceNames, InputsWhoseNamesShareTheirFirst32BytesCanBeToldApart) {
+    const std::string names[] = {"Monitor of Built-in Audio Analog Stereo",
+                                 "Monitor of Built-in Audio Analog Surround 5.1"};
+    ASSERT_EQ(names[0].substr(0, 32), names[1].substr(0, 32));
+    DeviceScript script;
+    script.devices = {{names[0]}, {names[1]}};
+    ScriptedWaveIn waveIn(script);
+    Form1 form(waveIn, [](ExitStatus) {});
+    form.Form1_Load();
+    form.show();
+
+    ASSERT_EQ(form.Count(), 2);
+    QComboBox& box = *form.DeviceBox;
+    QAbstractItemView& list = *box.view();
+    box.showPopup();
+    ASSERT_TRUE(list.isVisible());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(box.itemText(i).toStdString(), names[i]);
+        EXPECT_EQ(box.itemData(i, Qt::ToolTipRole).toString().toStdString(), names[i]);
+        const QModelIndex item = list.model()->index(i, box.modelColumn());
+        EXPECT_GE(list.viewport()->width(), list.sizeHintForIndex(item).width())
+            << "entry " << i << " is cut in the open list";
+    }
+    box.hidePopup();
+    for (int i : {1, 0}) {
+        form.Select(i);
+        EXPECT_EQ(box.toolTip().toStdString(), names[i]);
+    }
+    box.setEditText("Monitor of");
+    EXPECT_EQ(box.toolTip(), "") << "an edited text names no input";
 }
