@@ -88,31 +88,39 @@ fi
 
 # A machine that has just booted often runs its automatic updates, which
 # hold the package database for minutes: wait for them rather than fail.
+# apt-get's messages in English, so that a lock it could not get is told
+# apart whatever the user's language.
 lock_wait_seconds=1800
-apt_get() { "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+apt_get() { "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get "$@"; }
 
-# apt-get update does not wait for the lock of the package lists by itself:
-# it is tried again while another package manager holds it.
-update_package_lists() {
-  local deadline=$((SECONDS + lock_wait_seconds)) said="" out
+# Runs apt-get with the given arguments, again while another package
+# manager holds one of its locks. An install waits for the package database
+# itself (and says so), but neither it nor an update waits for the lock of
+# the package lists or of the downloaded packages, which the automatic
+# updates' download holds on its own.
+apt_get_waiting() {
+  local deadline=$((SECONDS + lock_wait_seconds)) said="" out status
   out=$(mktemp)
-  until apt_get update -q >"$out" 2>&1; do
+  while :; do
+    status=0
+    apt_get "$@" 2>&1 | tee "$out" || status=$?
+    if [ "$status" -eq 0 ]; then
+      break
+    fi
     if ! grep -q 'Could not get lock' "$out" || [ "$SECONDS" -ge "$deadline" ]; then
-      cat "$out" >&2
-      rm -f "$out"
-      return 1
+      break
     fi
     if [ -z "$said" ]; then
       echo "Another package manager is running; waiting for it (at most $((lock_wait_seconds / 60)) minutes)..."
       said=yes
     fi
-    sleep 5
+    sleep 10
   done
-  cat "$out"
   rm -f "$out"
+  return "$status"
 }
 
 echo "Installing: ${missing[*]}"
-update_package_lists
-# The install waits for the package database itself, and says so.
-apt_get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=$lock_wait_seconds "${missing[@]}"
+apt_get_waiting update -q
+apt_get_waiting install -y -q --no-install-recommends \
+  -o DPkg::Lock::Timeout=$lock_wait_seconds "${missing[@]}"

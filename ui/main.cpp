@@ -85,9 +85,14 @@ int main(int argc, char** argv) {
         std::async(std::launch::async, [] { return ChooseWaveIn(); });
 
     // Qt takes its own options (-platform, -style, ...) out of argv here.
-    // A display or platform that cannot be used ends the program here.
+    // A display or platform that cannot be used ends the program here, but
+    // only once the search is over (it is bounded): ending the process in
+    // the middle of the sound cards' probe can leave a lock that the audio
+    // libraries share between processes taken for good (JACK's metadata
+    // database), and every later client of theirs, of any program, hangs.
     const std::unique_ptr<QApplication> app = StartToolkit(
-        argc, argv, {line.displayOption, Environment("DISPLAY"), Environment("WAYLAND_DISPLAY")});
+        argc, argv, {line.displayOption, Environment("DISPLAY"), Environment("WAYLAND_DISPLAY")},
+        [&choice] { choice.wait(); });
     QApplication::setApplicationName("soundcard-fft");
     // Lets Wayland compositors match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName("org.soundcardfft.SoundcardFFT");

@@ -5,8 +5,10 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -23,9 +25,28 @@ QString Quoted(const QString& text) {
     return '"' + text + '"';
 }
 
+// Whether the toolkit said it could not connect to an X display: xcb's
+// failure to load says nothing of why (a library it needs may be missing).
+bool NoXConnection(const std::vector<ToolkitMessage>& reported) {
+    return std::any_of(reported.begin(), reported.end(), [](const ToolkitMessage& message) {
+        return message.category == "qt.qpa.xcb" &&
+               message.text.startsWith("could not connect to display");
+    });
+}
+
+// The toolkit's own words for why xcb did not start, when it gave any.
+QString XcbReason(const std::vector<ToolkitMessage>& reported) {
+    for (const ToolkitMessage& message : reported) {
+        if (message.category == "qt.qpa.xcb") {
+            return message.text.section('\n', 0, 0);
+        }
+    }
+    return {};
+}
+
 // Why the toolkit could not use one platform, from its own report of it.
-QString PlatformFailure(const ToolkitMessage& message, const DisplayNames& names,
-                        const QString& available) {
+QString PlatformFailure(const ToolkitMessage& message, const std::vector<ToolkitMessage>& reported,
+                        const DisplayNames& names, const QString& available) {
     static const QRegularExpression platformIn(R"re(platform plugin "([^"]*)")re");
     const QRegularExpressionMatch match = platformIn.match(message.text);
     if (message.category != "qt.qpa.plugin" || !match.hasMatch()) {
@@ -39,8 +60,15 @@ QString PlatformFailure(const ToolkitMessage& message, const DisplayNames& names
     if (platform == "xcb") {
         const QString display =
             names.displayOption.isEmpty() ? names.x11Display : names.displayOption;
-        return display.isEmpty() ? QString("no X display is named (DISPLAY is not set)")
-                                 : "no connection to the X display " + Quoted(display);
+        if (display.isEmpty()) {
+            return "no X display is named (DISPLAY is not set)";
+        }
+        if (NoXConnection(reported)) {
+            return "no connection to the X display " + Quoted(display);
+        }
+        const QString reason = XcbReason(reported);
+        return "the platform \"xcb\" did not start on the X display " + Quoted(display) +
+               (reason.isEmpty() ? QString() : " (" + reason + ")");
     }
     if (platform.startsWith("wayland")) {
         // libwayland's own default when WAYLAND_DISPLAY is not set.
@@ -68,7 +96,7 @@ QString ToolkitFailureText(const std::vector<ToolkitMessage>& reported, const Di
     // each failure is named.
     QStringList failures;
     for (const ToolkitMessage& message : reported) {
-        const QString failure = PlatformFailure(message, names, available);
+        const QString failure = PlatformFailure(message, reported, names, available);
         if (!failure.isEmpty()) {
             failures << failure;
         }
@@ -87,6 +115,7 @@ QString ToolkitFailureText(const std::vector<ToolkitMessage>& reported, const Di
 // StartToolkit constructs the application and no longer.
 struct StartUpReport {
     DisplayNames names;
+    std::function<void()> beforeEnding;
     std::mutex lock; // the toolkit may report from any thread
     std::vector<ToolkitMessage> messages;
 };
@@ -94,23 +123,30 @@ StartUpReport* startUpReport = nullptr;
 
 void CollectStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     StartUpReport& report = *startUpReport;
-    std::lock_guard hold(report.lock);
-    report.messages.push_back(
-        {type, QString::fromUtf8(context.category != nullptr ? context.category : ""), text});
-    if (type == QtFatalMsg) {
-        // The toolkit aborts once this returns; end with the program's own
-        // message and status instead, before it does.
-        std::fputs(ToolkitFailureText(report.messages, report.names).toLocal8Bit().constData(),
-                   stderr);
-        std::fflush(stderr);
-        std::_Exit(static_cast<int>(ExitStatus::Failure));
+    std::vector<ToolkitMessage> reported;
+    {
+        std::lock_guard hold(report.lock);
+        report.messages.push_back(
+            {type, QString::fromUtf8(context.category != nullptr ? context.category : ""), text});
+        if (type != QtFatalMsg) {
+            return;
+        }
+        reported = report.messages;
     }
+    // The toolkit aborts once this returns; end with the program's own
+    // message and status instead, before it does.
+    const QByteArray failure = ToolkitFailureText(reported, report.names).toLocal8Bit();
+    report.beforeEnding();
+    std::fputs(failure.constData(), stderr);
+    std::fflush(stderr);
+    std::_Exit(static_cast<int>(ExitStatus::Failure));
 }
 
 } // namespace
 
-std::unique_ptr<QApplication> StartToolkit(int& argc, char** argv, const DisplayNames& names) {
-    StartUpReport report{names, {}, {}};
+std::unique_ptr<QApplication> StartToolkit(int& argc, char** argv, const DisplayNames& names,
+                                           const std::function<void()>& beforeEnding) {
+    StartUpReport report{names, beforeEnding, {}, {}};
     startUpReport = &report;
     const QtMessageHandler previous = qInstallMessageHandler(&CollectStartUpMessage);
     auto app = std::make_unique<QApplication>(argc, argv);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Where the window was to go: the value of -display, if given, and the
@@ -21,8 +22,9 @@ struct DisplayNames {
 };
 
 // Constructs the application object from the program's arguments (Qt takes
-// its own out of argv). If the toolkit cannot start, prints one line on
-// stderr that names the display or platform which could not be used, and
-// ends the program with status 1; what the toolkit reported while starting
-// successfully goes out as usual.
-std::unique_ptr<QApplication> StartToolkit(int& argc, char** argv, const DisplayNames& names);
+// its own out of argv). If the toolkit cannot start, runs beforeEnding,
+// prints one line on stderr that names the display or platform which could
+// not be used, and ends the program with status 1; what the toolkit
+// reported while starting successfully goes out as usual.
+std::unique_ptr<QApplication> StartToolkit(int& argc, char** argv, const DisplayNames& names,
+                                           const std::function<void()>& beforeEnding);

@@ -110,6 +110,25 @@ unusable "QT_QPA_PLATFORM=\"wayland;xcb\"" \
     "soundcard-fft: cannot open the window: no connection to the Wayland display \"wayland-0\"; no connection to the X display \":$x_display\"." \
     env QT_QPA_PLATFORM="wayland;xcb" DISPLAY=":$x_display" "$program"
 
+# Ending there waits for the search for a sound server and sound cards,
+# which runs meanwhile: a process ended in the middle of the sound cards'
+# probe can leave a lock that the audio libraries share between processes
+# taken for good. A server that accepts and never answers holds the search
+# for the whole of its 2 s bound.
+perl -MIO::Socket::UNIX -e '
+    my $s = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 5) or die;
+    my @kept; while (my $c = $s->accept) { push @kept, $c }' "$work/silent-server" &
+silent_pid=$!
+for _ in $(seq 50); do [ -S "$work/silent-server" ] && break; sleep 0.1; done
+started=$(date +%s%N)
+unusable "DISPLAY=:$x_display while the sound server does not answer" \
+    "soundcard-fft: cannot open the window: no connection to the X display \":$x_display\"." \
+    env PULSE_SERVER="unix:$work/silent-server" DISPLAY=":$x_display" "$program"
+took_ms=$((($(date +%s%N) - started) / 1000000))
+kill "$silent_pid" 2>/dev/null || true
+[ "$took_ms" -ge 1900 ] ||
+    fail "an unusable display ended the program ${took_ms} ms after its start, in the middle of its search for a sound server"
+
 # Qt's -platform option names a display of its own: the program starts, and
 # with Qt's -style and -reverse beside it, runs until it is stopped.
 run timeout 5 "$program" -platform offscreen -style fusion -reverse
