@@ -226,6 +226,108 @@ TEST_F(MessageAfterHeldInput, AnArrowReleasedInTheWaitStopsBeforeTheBox) {
 
 namespace {
 
+// A control pressed at a pump, so that its press is delivered, and held
+// down while the device stops in the next wait: the release the user then
+// gives goes to the window the box blocks, and is lost.
+struct StillDownCase {
+    const char* name;
+    std::function<QPointF(BlockWait&)> where;
+    // The press reached the control: a thumb or a button is down; an arrow
+    // has stepped the bar, and shows that it stays pressed only by its
+    // repeat, which the test counts for every case.
+    std::function<bool(BlockWait&)> tookThePress;
+    std::function<bool(BlockWait&)> shownDown; // none for an arrow
+};
+
+void PrintTo(const StillDownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Counts the timer events a widget receives: a scroll bar's repeat is its
+// only timer.
+struct TimerCount : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+        timers += counting && e->type() == QEvent::Timer;
+        return false;
+    }
+    bool counting = false;
+    int timers = 0;
+};
+
+struct StillDownAtTheBox : MessageAfterHeldInput, testing::WithParamInterface<StillDownCase> {
+    // The window as the user leaves it: events served for longer than a
+    // scroll bar's repeat takes to start.
+    void ServeEvents(std::chrono::milliseconds span) {
+        QEventLoop loop;
+        QTimer::singleShot(span, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+// A point on WF Gain's thumb, at position 1 right of the left arrow.
+QPointF Thumb(BlockWait& t) {
+    QScrollBar* const bar = t.form.WFGain;
+    return QPointF(bar->mapTo(&t.form, QPoint(bar->height() + 3, bar->height() / 2)));
+}
+
+} // namespace
+
+// Nothing stays pressed across the box: the control takes its press as
+// ended before the box shows, with no click and no step, so it neither
+// acts while the box is up nor after it, and its Change handler does not
+// run inside the box.
+TEST_P(StillDownAtTheBox, IsEndedBeforeTheBoxWithNoEffect) {
+    const int paletteBefore = s().pa;
+    const QPointF at = GetParam().where(*this);
+    TimerCount barTimers;
+    form.WFGain->installEventFilter(&barTimers);
+    int changesInTheBox = 0;
+    auto changeProbe = QObject::connect(form.WFGain, &QScrollBar::valueChanged, &form, [&] {
+        changesInTheBox += QApplication::activeModalWidget() != nullptr;
+    });
+    bool pressedAtThePump = false;
+    const auto seen = Run(
+        [&](int pass) {
+            if (pass == 1) {
+                LeftButton(QEvent::MouseButtonPress, at, Delivery::Now);
+                pressedAtThePump = GetParam().tookThePress(*this);
+            }
+        },
+        [] {},
+        [&] {
+            barTimers.counting = true;
+            ReleaseOnTheBox(at);
+        });
+    ServeEvents(700ms);
+    QObject::disconnect(changeProbe);
+    ASSERT_TRUE(pressedAtThePump) << "the press missed the control";
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(boxTexts, std::vector<std::string>{"Wave input device stopped recording!!"});
+    if (GetParam().shownDown) {
+        EXPECT_FALSE(GetParam().shownDown(*this)) << "the control was left pressed";
+    }
+    EXPECT_EQ(barTimers.timers, 0) << "the bar repeated its step under the box or after it";
+    EXPECT_EQ(changesInTheBox, 0) << "the Change handler ran inside the box";
+    EXPECT_EQ(form.WFGain->value(), seen->gain) << "the bar moved while the box was up or after";
+    EXPECT_EQ(s().WFGainFactor, GainFactorOf(seen->gain));
+    EXPECT_EQ(s().pa, paletteBefore) << "the button was clicked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, StillDownAtTheBox,
+    testing::Values(StillDownCase{"AnArrow",
+                                  [](BlockWait& t) { return t.RightArrow(t.form.WFGain); },
+                                  [](BlockWait& t) { return t.form.WFGain->value() > 1; }, nullptr},
+                    StillDownCase{"TheThumb", Thumb,
+                                  [](BlockWait& t) { return t.form.WFGain->isSliderDown(); },
+                                  [](BlockWait& t) { return t.form.WFGain->isSliderDown(); }},
+                    StillDownCase{"AButton", [](BlockWait& t) { return t.Centre(t.form.WFCo); },
+                                  [](BlockWait& t) { return t.form.WFCo->isDown(); },
+                                  [](BlockWait& t) { return t.form.WFCo->isDown(); }}),
+    [](const testing::TestParamInfo<StillDownCase>& info) { return info.param.name; });
+
+namespace {
+
 struct HeldInputCase {
     const char* name;
     std::function<void(BlockWait&)> send;
