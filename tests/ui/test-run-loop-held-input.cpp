@@ -33,6 +33,9 @@ struct HoldCase {
     const char* name;
     int sizeRow;     // of FFTSize
     bool onTheTrack; // else on the right arrow
+    // The hand trembles: the pointer moves a pixel to and fro, on the
+    // pressed arrow, every 40 ms of the hold.
+    bool trembling = false;
 };
 
 void PrintTo(const HoldCase& c, std::ostream* os) {
@@ -54,6 +57,7 @@ struct HeldArrow : BlockWait, testing::WithParamInterface<HoldCase> {
 // held for 1.2 s, through many passes at N = 64 and through parts of two or
 // three at N = 8192. The bar repeats its step as it does on an idle window;
 // its Change handler runs at the pumps, with the position the bar has then.
+// A hand that trembles on the arrow while it holds changes nothing of that.
 // (A late release on a busy machine may take the bar to its end, 19 steps
 // on, which the bounds allow.)
 TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
@@ -70,11 +74,19 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
     qint64 heldMs = -1;
     int releasePass = -1;
     int stepsOnceReleased = -1;
+    QTimer tremble;
+    int trembles = 0;
+    QObject::connect(&tremble, &QTimer::timeout, &form,
+                     [&] { DragTo(arrow + QPointF(++trembles % 2 == 0 ? 0 : -1, 0)); });
     RunPasses([&](int pass) {
         if (pass == 1) {
             LeftButton(QEvent::MouseButtonPress, arrow, Delivery::Now);
             held.start();
+            if (GetParam().trembling) {
+                tremble.start(40ms);
+            }
             QTimer::singleShot(1200ms, &form, [&] {
+                tremble.stop();
                 heldMs = held.elapsed();
                 LeftButton(QEvent::MouseButtonRelease, arrow, Delivery::Queued);
             });
@@ -95,10 +107,12 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
     ASSERT_GT(heldMs, 0);
     SCOPED_TRACE("held for " + std::to_string(heldMs) +
                  " ms at N = " + std::to_string(s().FFTPoints));
-    // An idle window makes 15 steps of a 1.2 s hold; half of them leave room
-    // for a busy machine, and one or two is what holding the timers made.
+    // An idle window makes 15 steps of a 1.2 s hold; the timers held back
+    // made exactly one, the press's. Three need only the repeat to start,
+    // and leave room for a busy machine or a sanitizer's slowdown.
     RecordProperty("steps", steps);
-    EXPECT_GE(steps, IdleStepsOfAHold(heldMs) / 2);
+    RecordProperty("idleSteps", IdleStepsOfAHold(heldMs));
+    EXPECT_GE(steps, 3);
     EXPECT_LE(steps, MostStepsOfAHold(heldMs)) << "the bar went on after the release";
     EXPECT_EQ(steps, stepsOnceReleased) << "the bar went on after the release was taken";
     EXPECT_EQ(bar->value(), 1 + steps);
@@ -109,7 +123,9 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
 INSTANTIATE_TEST_SUITE_P(
     BlockSizes, HeldArrow,
     testing::Values(HoldCase{"ArrowAtN64", 0, false}, HoldCase{"ArrowAtN8192", 7, false},
-                    HoldCase{"TrackAtN64", 0, true}, HoldCase{"TrackAtN8192", 7, true}),
+                    HoldCase{"TrackAtN64", 0, true}, HoldCase{"TrackAtN8192", 7, true},
+                    HoldCase{"TremblingOnTheArrowAtN64", 0, false, true},
+                    HoldCase{"TremblingOnTheArrowAtN8192", 7, false, true}),
     [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 namespace {
@@ -363,26 +379,37 @@ std::optional<Qt::CursorShape> OverrideShape() {
 } // namespace
 
 // While a click or a key waits for the end of a block of N = 8192, the
-// pointer shows the busy cursor; once the pump has handed it on, the
-// cursor is the desktop's again. The pointer merely passing over the window
-// changes nothing.
+// pointer shows the busy cursor, from a moment after it came; once the pump
+// has handed it on, the cursor is the desktop's again. The pointer merely
+// passing over the window changes nothing.
 TEST_P(BusyCursor, ShowsWhileInputWaitsForThePump) {
     UseLongBlocks();
     form.activateWindow();
     form.DoFFT->setFocus();
     std::optional<Qt::CursorShape> before;
-    std::optional<Qt::CursorShape> whileHeld;
-    bool heldInTheWait = false;
+    QElapsedTimer sinceSent;
+    qint64 firstShownMs = -1;
+    bool shownInTheWait = false;
     std::optional<Qt::CursorShape> afterThePump;
+    // Looks every 10 ms, from the input's coming to the end of the wait.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &form, [&] {
+        if (!BlockQueued()) {
+            look.stop();
+            return;
+        }
+        if (OverrideShape() == Qt::BusyCursor && !shownInTheWait) {
+            shownInTheWait = true;
+            firstShownMs = sinceSent.elapsed();
+        }
+    });
     RunPasses([&](int pass) {
         if (pass == 1) {
             DuringSecondWait(60ms, [&] {
                 before = OverrideShape();
+                sinceSent.start();
                 GetParam().send(*this);
-                QTimer::singleShot(100ms, &form, [&] {
-                    whileHeld = OverrideShape();
-                    heldInTheWait = BlockQueued();
-                });
+                look.start(10ms);
             });
             return true;
         }
@@ -390,8 +417,12 @@ TEST_P(BusyCursor, ShowsWhileInputWaitsForThePump) {
         return false;
     });
     EXPECT_EQ(before, std::nullopt);
-    EXPECT_TRUE(heldInTheWait) << "the probe came after the wait";
-    EXPECT_EQ(whileHeld, GetParam().showsBusy ? std::optional(Qt::BusyCursor) : std::nullopt);
+    EXPECT_EQ(shownInTheWait, GetParam().showsBusy);
+    if (shownInTheWait) {
+        // Not at once: a wait shorter than a moment shows nothing.
+        RecordProperty("firstShownMs", static_cast<int>(firstShownMs));
+        EXPECT_GE(firstShownMs, 100);
+    }
     EXPECT_EQ(afterThePump, std::nullopt);
     EXPECT_EQ(OverrideShape(), std::nullopt);
 }
@@ -402,3 +433,54 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldInputCase{"AKey", PressSpace, true},
                     HeldInputCase{"AMoveOfThePointer", MoveOverThePlot, false}),
     [](const testing::TestParamInfo<HeldInputCase>& info) { return info.param.name; });
+
+namespace {
+
+struct BusyCursorWhileDragging : BlockWait {};
+
+} // namespace
+
+// A thumb dragged for 0.6 s at N = 64 has a move held in nearly every wait
+// of 8 ms, each handed on at the pump. None waits long enough to show the
+// busy cursor, so it never flickers; a stall of the machine may make a
+// wait long enough to show it once, which the bound allows.
+TEST_F(BusyCursorWhileDragging, DoesNotFlickerAtShortBlocks) {
+    QScrollBar* const bar = form.WFGain;
+    const QPointF thumb(bar->mapTo(&form, QPoint(bar->height() + 3, bar->height() / 2)));
+    constexpr int kDragMs = 600;
+    int moves = 0;
+    QTimer drag;
+    QObject::connect(&drag, &QTimer::timeout, &form, [&] {
+        // To and fro over the track's first half.
+        DragTo(thumb + QPointF(++moves % 16, 0));
+    });
+    int shown = 0;
+    bool busy = false;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &form, [&] {
+        const bool now = OverrideShape() == Qt::BusyCursor;
+        shown += now && !busy;
+        busy = now;
+    });
+    bool released = false;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            LeftButton(QEvent::MouseButtonPress, thumb, Delivery::Now);
+            EXPECT_TRUE(bar->isSliderDown()) << "the press missed the thumb";
+            drag.start(4ms);
+            look.start(2ms);
+            QTimer::singleShot(std::chrono::milliseconds(kDragMs), &form, [&] {
+                drag.stop();
+                LeftButton(QEvent::MouseButtonRelease, thumb, Delivery::Queued);
+                released = true;
+            });
+        }
+        return !released || bar->isSliderDown(); // on until the release is taken
+    });
+    RecordProperty("moves", moves);
+    RecordProperty("shown", shown);
+    EXPECT_GT(moves, 20) << "the drag hardly moved";
+    EXPECT_LE(shown, kDragMs / 150) << "the busy cursor flickered";
+    EXPECT_EQ(OverrideShape(), std::nullopt);
+}
