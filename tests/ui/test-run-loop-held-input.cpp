@@ -442,26 +442,26 @@ struct BusyCursorWhileDragging : BlockWait {};
 
 // A thumb dragged for 0.6 s at N = 64 has a move held in nearly every wait
 // of 8 ms, each handed on at the pump. None waits long enough to show the
-// busy cursor, so it never flickers; a stall of the machine may make a
-// wait long enough to show it once, which the bound allows.
+// busy cursor, so it does not flicker on and off with every pass: where it
+// did, it was up nearly whenever the test looked, as the passes spend
+// nearly all their time in the wait. A stall of the machine may make a
+// wait long enough to show it a few times, which the bound allows.
 TEST_F(BusyCursorWhileDragging, DoesNotFlickerAtShortBlocks) {
     QScrollBar* const bar = form.WFGain;
     const QPointF thumb(bar->mapTo(&form, QPoint(bar->height() + 3, bar->height() / 2)));
-    constexpr int kDragMs = 600;
     int moves = 0;
     QTimer drag;
     QObject::connect(&drag, &QTimer::timeout, &form, [&] {
         // To and fro over the track's first half.
         DragTo(thumb + QPointF(++moves % 16, 0));
     });
-    int shown = 0;
-    bool busy = false;
+    int looks = 0;
+    int busyLooks = 0;
     QTimer look;
     look.setTimerType(Qt::PreciseTimer);
     QObject::connect(&look, &QTimer::timeout, &form, [&] {
-        const bool now = OverrideShape() == Qt::BusyCursor;
-        shown += now && !busy;
-        busy = now;
+        ++looks;
+        busyLooks += OverrideShape() == Qt::BusyCursor;
     });
     bool released = false;
     RunPasses([&](int pass) {
@@ -470,8 +470,9 @@ TEST_F(BusyCursorWhileDragging, DoesNotFlickerAtShortBlocks) {
             EXPECT_TRUE(bar->isSliderDown()) << "the press missed the thumb";
             drag.start(4ms);
             look.start(2ms);
-            QTimer::singleShot(std::chrono::milliseconds(kDragMs), &form, [&] {
+            QTimer::singleShot(600ms, &form, [&] {
                 drag.stop();
+                look.stop();
                 LeftButton(QEvent::MouseButtonRelease, thumb, Delivery::Queued);
                 released = true;
             });
@@ -479,8 +480,10 @@ TEST_F(BusyCursorWhileDragging, DoesNotFlickerAtShortBlocks) {
         return !released || bar->isSliderDown(); // on until the release is taken
     });
     RecordProperty("moves", moves);
-    RecordProperty("shown", shown);
+    RecordProperty("looks", looks);
+    RecordProperty("busyLooks", busyLooks);
     EXPECT_GT(moves, 20) << "the drag hardly moved";
-    EXPECT_LE(shown, kDragMs / 150) << "the busy cursor flickered";
+    EXPECT_GT(looks, 20);
+    EXPECT_LE(busyLooks * 4, looks) << "the busy cursor flickered with the passes";
     EXPECT_EQ(OverrideShape(), std::nullopt);
 }
