@@ -65,7 +65,8 @@ void Form1::ShowMessage(const std::string& text, const std::string& title, Messa
     // have held the user's input. The box takes the input from here on: what
     // came before it is handed on first, not after the box and the input the
     // box took; and a release given while the box is up never reaches the
-    // window, so a press still waiting for one is left out.
+    // window, so a press still waiting for one is left out, and a control
+    // still pressed from before is let go without a click or a step.
     RunDeferredHandlers();
     blockWait_.HandOnFinishedHeldInput();
     if (programEnded_) {

@@ -1,12 +1,21 @@
 #include "ui/held_input.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <chrono>
+#include <cstdint>
+
 namespace {
+
+// Long enough that the waits of short blocks, which come many times a
+// second, never show it; short enough that a click waiting for a long block
+// is seen to be taken at once.
+constexpr std::chrono::milliseconds kBusyAfter{150};
 
 // What the user does with mouse, keyboard or wheel, and the pointer leaving
 // a window (its entering is an input event already), so that enter and
@@ -84,8 +93,7 @@ std::function<std::unique_ptr<QEvent>()> RemakeOf(const QEvent& e) {
 
 // What the user expects to see taken: a press, release, key or wheel turn,
 // and a drag. The pointer merely passing over the window is held too, but
-// shows nothing: while the pointer moves, almost every wait at small N holds
-// a move, and the cursor would flicker with every pass.
+// shows nothing: it changes nothing the user waits to see.
 bool ShowsItWaits(const HeldInput::Held& kept) {
     switch (kept.type) {
     case QEvent::MouseMove:
@@ -107,9 +115,29 @@ bool SameMove(const HeldInput::Held& kept, const QEvent& e) {
            kept.buttons == static_cast<const QMouseEvent&>(e).buttons();
 }
 
+// The control of a window that the toolkit gives a press at `at`: the
+// innermost widget there that takes the mouse, else the window's own.
+QWidget* ControlAt(QWindow* window, QPointF at) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window) {
+            QWidget* child = top->childAt(at.toPoint());
+            return child != nullptr ? child : top;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 HeldInput::HeldInput() {
+    busySoon_.setSingleShot(true);
+    busySoon_.setInterval(kBusyAfter);
+    QObject::connect(&busySoon_, &QTimer::timeout, this, [this] {
+        if (!busy_ && !held_.empty()) {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            busy_ = true;
+        }
+    });
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -122,17 +150,22 @@ HeldInput::~HeldInput() {
 
 bool HeldInput::eventFilter(QObject* receiver, QEvent* e) {
     if (!holding_) {
+        if (receiver->isWindowType()) {
+            NoteDelivered(static_cast<QWindow*>(receiver), *e);
+        }
         return false;
     }
     // The controls' own timers act as the user's hand would: a scroll bar
     // held down repeats its step, a list scrolls on while the pointer is
-    // dragged past its edge. While nothing the user did is held, the hand is
-    // still where the control last saw it, and they run as on an idle
-    // window; their handlers wait for the pump (Form1::Handle). Once input
-    // is held it may be the release that ends them, so they wait for it. A
-    // timer that is not delivered fires again a full interval later.
+    // dragged past its edge. While what is held cannot end what they do,
+    // the hand is where the control last saw it as far as they are
+    // concerned, and they run as on an idle window; their handlers wait for
+    // the pump (Form1::Handle). Once input is held that may end them (a
+    // release, the pointer leaving the pressed control, a key), they wait
+    // for it. A timer that is not delivered fires again a full interval
+    // later.
     if (e->type() == QEvent::Timer && receiver->isWidgetType()) {
-        return !held_.empty();
+        return timersWait_;
     }
     // The toolkit hands input to the window first, which passes it on to
     // its widgets: keeping it there keeps it whole.
@@ -146,7 +179,11 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* e) {
     if (!IsUserInput(*e)) {
         return false;
     }
-    auto* window = static_cast<QWindow*>(receiver);
+    return Hold(static_cast<QWindow*>(receiver), e);
+}
+
+bool HeldInput::Hold(QWindow* window, QEvent* e) {
+    timersWait_ = timersWait_ || !LeavesTimersRunning(window, *e);
     const bool sameWindowAsLast = !held_.empty() && held_.back().window == window;
     // A pointer moving over a window for a whole block leaves thousands of
     // moves; only where it went matters, so a move replaces the move kept
@@ -170,18 +207,58 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* e) {
         kept.button = static_cast<const QMouseEvent*>(e)->button();
     }
     held_.push_back(std::move(kept));
-    ShowBusy(held_.back());
+    ShowBusySoon(held_.back());
     return true;
 }
 
-void HeldInput::ShowBusy(const Held& kept) {
-    if (!busy_ && ShowsItWaits(kept)) {
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        busy_ = true;
+// What reaches the window, as the toolkit then gives it to the controls:
+// the control under the first button pressed has the pointer until the
+// last one goes up.
+void HeldInput::NoteDelivered(QWindow* window, const QEvent& e) {
+    if (!IsPointerButton(e.type())) {
+        return;
+    }
+    const auto& m = static_cast<const QMouseEvent&>(e);
+    if (e.type() == QEvent::MouseButtonPress && m.buttons() == m.button()) {
+        pressedWindow_ = window;
+        pressedControl_ = ControlAt(window, m.position());
+    }
+    if (window == pressedWindow_) {
+        pressedButtons_ = m.buttons();
+    }
+}
+
+// Only the pointer moving on over the control that has it, with the same
+// buttons down, or with none: a scroll bar's arrow held down with a hand
+// that trembles a pixel still repeats, and a pointer passing over the
+// window holds nothing up. A move that leaves the pressed control, a press,
+// release, key or wheel turn may end what a timer does.
+bool HeldInput::LeavesTimersRunning(QWindow* window, const QEvent& e) const {
+    switch (e.type()) {
+    case QEvent::MouseMove: {
+        const auto& m = static_cast<const QMouseEvent&>(e);
+        if (m.buttons() == Qt::NoButton) {
+            return true;
+        }
+        return m.buttons() == pressedButtons_ && window == pressedWindow_ &&
+               pressedControl_ != nullptr && ControlAt(window, m.position()) == pressedControl_;
+    }
+    case QEvent::Enter:
+    case QEvent::Leave:
+        return pressedButtons_ == Qt::NoButton;
+    default:
+        return false;
+    }
+}
+
+void HeldInput::ShowBusySoon(const Held& kept) {
+    if (!busy_ && !busySoon_.isActive() && ShowsItWaits(kept)) {
+        busySoon_.start();
     }
 }
 
 void HeldInput::ShowIdle() {
+    busySoon_.stop();
     if (busy_) {
         QGuiApplication::restoreOverrideCursor();
         busy_ = false;
@@ -194,6 +271,7 @@ void HeldInput::HandOn() {
     // from inside, in order. Such a handler may keep the window a long time
     // with nothing held, so the cursor goes back first.
     ShowIdle();
+    timersWait_ = false;
     while (!held_.empty()) {
         Held next = std::move(held_.front());
         held_.pop_front();
@@ -207,6 +285,30 @@ void HeldInput::HandOn() {
 void HeldInput::HandOnFinished() {
     DropUnfinishedPresses();
     HandOn();
+    EndPressStillDown();
+}
+
+void HeldInput::EndPressStillDown() {
+    QWindow* const window = pressedWindow_;
+    if (window == nullptr || pressedButtons_ == Qt::NoButton) {
+        return;
+    }
+    // Released outside the window, so away from every control: a button let
+    // go off itself is not clicked, a check box not checked, and a scroll
+    // bar ends its repeat or drag wherever the release is. The toolkit gives
+    // it to the control that has the pointer, as it would the user's.
+    const QPointF away(-1, -1);
+    Qt::MouseButtons stillDown = pressedButtons_;
+    for (std::uint32_t bit = 1; bit != 0 && stillDown != Qt::NoButton; bit <<= 1U) {
+        const auto button = static_cast<Qt::MouseButton>(bit);
+        if (!stillDown.testFlag(button)) {
+            continue;
+        }
+        stillDown &= ~Qt::MouseButtons(button);
+        QMouseEvent release(QEvent::MouseButtonRelease, away, away, window->mapToGlobal(away),
+                            button, stillDown, QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(window, &release);
+    }
 }
 
 void HeldInput::DropUnfinishedPresses() {

@@ -7,13 +7,16 @@
 // the wait lets every event through but this filter, which takes the
 // mouse, keyboard and wheel events addressed to a window and keeps them,
 // in order, until they are handed on; and holds back the controls' own
-// timers while it keeps any. The pointer shows the busy cursor while a
-// click, key or wheel turn waits here, so that the user sees it was taken.
+// timers while it keeps any that may end what they do. The pointer shows
+// the busy cursor once a click, key, wheel turn or drag has waited here a
+// moment, so that the user sees it was taken.
 #pragma once
 
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <deque>
@@ -39,7 +42,8 @@ class HeldInput final : public QObject {
     // for a press whose release has not come: its release would reach a
     // window that the box blocks, and the control would stay pressed, so the
     // press is left out, with the pointer's moves and presses that followed
-    // it.
+    // it. A press handed on earlier whose button is still down is ended, as
+    // a release away from every control: no click, no step.
     void HandOnFinished();
 
     struct Held {
@@ -54,12 +58,28 @@ class HeldInput final : public QObject {
     bool eventFilter(QObject* receiver, QEvent* e) override;
 
   private:
-    void ShowBusy(const Held& kept);
+    bool Hold(QWindow* window, QEvent* e);
+    void NoteDelivered(QWindow* window, const QEvent& e);
+    bool LeavesTimersRunning(QWindow* window, const QEvent& e) const;
+    void ShowBusySoon(const Held& kept);
     void ShowIdle();
     void DropUnfinishedPresses();
+    void EndPressStillDown();
 
     bool holding_ = false;
     std::deque<Held> held_;
+    // Something held may end what the controls' timers do.
+    bool timersWait_ = false;
+
+    // The buttons down since a press that reached its window, and the
+    // control under that press, which has the pointer until they go up.
+    QPointer<QWindow> pressedWindow_;
+    QPointer<QWidget> pressedControl_;
+    Qt::MouseButtons pressedButtons_;
+
+    // Started when the first input that shows is held: a wait shorter than
+    // it shows nothing, so short blocks never make the cursor flicker.
+    QTimer busySoon_;
     // The busy cursor is set on the application, over every control.
     bool busy_ = false;
 };

@@ -33,7 +33,8 @@ class WindowSystemWait final : public BlockWaitHost {
     void HandOnHeldInput() { heldInput_.HandOn(); }
 
     // The same before a message box, which takes the user's input from
-    // then on; a press whose release has not come is left out.
+    // then on; a press whose release has not come is left out, or, handed
+    // on before, ended.
     void HandOnFinishedHeldInput() { heldInput_.HandOnFinished(); }
 
   private:

@@ -64,6 +64,13 @@ struct BlockWait : LoadedForm {
         }
     }
 
+    // The pointer moved to `at` with the left button down, queued.
+    void DragTo(QPointF at) {
+        using Wsi = QWindowSystemInterface;
+        Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(
+            Window(), at, form.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
+    }
+
     // A quick click on a control, queued as the window system sends it.
     void ClickQueued(QWidget* w) {
         const QPointF at = Centre(w);

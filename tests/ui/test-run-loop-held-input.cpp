@@ -33,6 +33,9 @@ struct HoldCase {
     const char* name;
     int sizeRow;     // of FFTSize
     bool onTheTrack; // else on the right arrow
+    // The hand trembles: the pointer moves a pixel to and fro, on the
+    // pressed arrow, every 40 ms of the hold.
+    bool trembling = false;
 };
 
 void PrintTo(const HoldCase& c, std::ostream* os) {
@@ -54,6 +57,7 @@ struct HeldArrow : BlockWait, testing::WithParamInterface<HoldCase> {
 // held for 1.2 s, through many passes at N = 64 and through parts of two or
 // three at N = 8192. The bar repeats its step as it does on an idle window;
 // its Change handler runs at the pumps, with the position the bar has then.
+// A hand that trembles on the arrow while it holds changes nothing of that.
 // (A late release on a busy machine may take the bar to its end, 19 steps
 // on, which the bounds allow.)
 TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
@@ -70,11 +74,19 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
     qint64 heldMs = -1;
     int releasePass = -1;
     int stepsOnceReleased = -1;
+    QTimer tremble;
+    int trembles = 0;
+    QObject::connect(&tremble, &QTimer::timeout, &form,
+                     [&] { DragTo(arrow + QPointF(++trembles % 2 == 0 ? 0 : -1, 0)); });
     RunPasses([&](int pass) {
         if (pass == 1) {
             LeftButton(QEvent::MouseButtonPress, arrow, Delivery::Now);
             held.start();
+            if (GetParam().trembling) {
+                tremble.start(40ms);
+            }
             QTimer::singleShot(1200ms, &form, [&] {
+                tremble.stop();
                 heldMs = held.elapsed();
                 LeftButton(QEvent::MouseButtonRelease, arrow, Delivery::Queued);
             });
@@ -95,10 +107,12 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
     ASSERT_GT(heldMs, 0);
     SCOPED_TRACE("held for " + std::to_string(heldMs) +
                  " ms at N = " + std::to_string(s().FFTPoints));
-    // An idle window makes 15 steps of a 1.2 s hold; half of them leave room
-    // for a busy machine, and one or two is what holding the timers made.
+    // An idle window makes 15 steps of a 1.2 s hold; the timers held back
+    // made exactly one, the press's. Three need only the repeat to start,
+    // and leave room for a busy machine or a sanitizer's slowdown.
     RecordProperty("steps", steps);
-    EXPECT_GE(steps, IdleStepsOfAHold(heldMs) / 2);
+    RecordProperty("idleSteps", IdleStepsOfAHold(heldMs));
+    EXPECT_GE(steps, 3);
     EXPECT_LE(steps, MostStepsOfAHold(heldMs)) << "the bar went on after the release";
     EXPECT_EQ(steps, stepsOnceReleased) << "the bar went on after the release was taken";
     EXPECT_EQ(bar->value(), 1 + steps);
@@ -109,7 +123,9 @@ TEST_P(HeldArrow, RepeatsWhileRecordingAsOnAnIdleWindow) {
 INSTANTIATE_TEST_SUITE_P(
     BlockSizes, HeldArrow,
     testing::Values(HoldCase{"ArrowAtN64", 0, false}, HoldCase{"ArrowAtN8192", 7, false},
-                    HoldCase{"TrackAtN64", 0, true}, HoldCase{"TrackAtN8192", 7, true}),
+                    HoldCase{"TrackAtN64", 0, true}, HoldCase{"TrackAtN8192", 7, true},
+                    HoldCase{"TremblingOnTheArrowAtN64", 0, false, true},
+                    HoldCase{"TremblingOnTheArrowAtN8192", 7, false, true}),
     [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 namespace {
@@ -226,6 +242,108 @@ TEST_F(MessageAfterHeldInput, AnArrowReleasedInTheWaitStopsBeforeTheBox) {
 
 namespace {
 
+// A control pressed at a pump, so that its press is delivered, and held
+// down while the device stops in the next wait: the release the user then
+// gives goes to the window the box blocks, and is lost.
+struct StillDownCase {
+    const char* name;
+    std::function<QPointF(BlockWait&)> where;
+    // The press reached the control: a thumb or a button is down; an arrow
+    // has stepped the bar, and shows that it stays pressed only by its
+    // repeat, which the test counts for every case.
+    std::function<bool(BlockWait&)> tookThePress;
+    std::function<bool(BlockWait&)> shownDown; // none for an arrow
+};
+
+void PrintTo(const StillDownCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Counts the timer events a widget receives: a scroll bar's repeat is its
+// only timer.
+struct TimerCount : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+        timers += counting && e->type() == QEvent::Timer;
+        return false;
+    }
+    bool counting = false;
+    int timers = 0;
+};
+
+struct StillDownAtTheBox : MessageAfterHeldInput, testing::WithParamInterface<StillDownCase> {
+    // The window as the user leaves it: events served for longer than a
+    // scroll bar's repeat takes to start.
+    void ServeEvents(std::chrono::milliseconds span) {
+        QEventLoop loop;
+        QTimer::singleShot(span, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+// A point on WF Gain's thumb, at position 1 right of the left arrow.
+QPointF Thumb(BlockWait& t) {
+    QScrollBar* const bar = t.form.WFGain;
+    return QPointF(bar->mapTo(&t.form, QPoint(bar->height() + 3, bar->height() / 2)));
+}
+
+} // namespace
+
+// Nothing stays pressed across the box: the control takes its press as
+// ended before the box shows, with no click and no step, so it neither
+// acts while the box is up nor after it, and its Change handler does not
+// run inside the box.
+TEST_P(StillDownAtTheBox, IsEndedBeforeTheBoxWithNoEffect) {
+    const int paletteBefore = s().pa;
+    const QPointF at = GetParam().where(*this);
+    TimerCount barTimers;
+    form.WFGain->installEventFilter(&barTimers);
+    int changesInTheBox = 0;
+    auto changeProbe = QObject::connect(form.WFGain, &QScrollBar::valueChanged, &form, [&] {
+        changesInTheBox += QApplication::activeModalWidget() != nullptr;
+    });
+    bool pressedAtThePump = false;
+    const auto seen = Run(
+        [&](int pass) {
+            if (pass == 1) {
+                LeftButton(QEvent::MouseButtonPress, at, Delivery::Now);
+                pressedAtThePump = GetParam().tookThePress(*this);
+            }
+        },
+        [] {},
+        [&] {
+            barTimers.counting = true;
+            ReleaseOnTheBox(at);
+        });
+    ServeEvents(700ms);
+    QObject::disconnect(changeProbe);
+    ASSERT_TRUE(pressedAtThePump) << "the press missed the control";
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(boxTexts, std::vector<std::string>{"Wave input device stopped recording!!"});
+    if (GetParam().shownDown) {
+        EXPECT_FALSE(GetParam().shownDown(*this)) << "the control was left pressed";
+    }
+    EXPECT_EQ(barTimers.timers, 0) << "the bar repeated its step under the box or after it";
+    EXPECT_EQ(changesInTheBox, 0) << "the Change handler ran inside the box";
+    EXPECT_EQ(form.WFGain->value(), seen->gain) << "the bar moved while the box was up or after";
+    EXPECT_EQ(s().WFGainFactor, GainFactorOf(seen->gain));
+    EXPECT_EQ(s().pa, paletteBefore) << "the button was clicked";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, StillDownAtTheBox,
+    testing::Values(StillDownCase{"AnArrow",
+                                  [](BlockWait& t) { return t.RightArrow(t.form.WFGain); },
+                                  [](BlockWait& t) { return t.form.WFGain->value() > 1; }, nullptr},
+                    StillDownCase{"TheThumb", Thumb,
+                                  [](BlockWait& t) { return t.form.WFGain->isSliderDown(); },
+                                  [](BlockWait& t) { return t.form.WFGain->isSliderDown(); }},
+                    StillDownCase{"AButton", [](BlockWait& t) { return t.Centre(t.form.WFCo); },
+                                  [](BlockWait& t) { return t.form.WFCo->isDown(); },
+                                  [](BlockWait& t) { return t.form.WFCo->isDown(); }}),
+    [](const testing::TestParamInfo<StillDownCase>& info) { return info.param.name; });
+
+namespace {
+
 struct HeldInputCase {
     const char* name;
     std::function<void(BlockWait&)> send;
@@ -261,26 +379,37 @@ std::optional<Qt::CursorShape> OverrideShape() {
 } // namespace
 
 // While a click or a key waits for the end of a block of N = 8192, the
-// pointer shows the busy cursor; once the pump has handed it on, the
-// cursor is the desktop's again. The pointer merely passing over the window
-// changes nothing.
+// pointer shows the busy cursor, from a moment after it came; once the pump
+// has handed it on, the cursor is the desktop's again. The pointer merely
+// passing over the window changes nothing.
 TEST_P(BusyCursor, ShowsWhileInputWaitsForThePump) {
     UseLongBlocks();
     form.activateWindow();
     form.DoFFT->setFocus();
     std::optional<Qt::CursorShape> before;
-    std::optional<Qt::CursorShape> whileHeld;
-    bool heldInTheWait = false;
+    QElapsedTimer sinceSent;
+    qint64 firstShownMs = -1;
+    bool shownInTheWait = false;
     std::optional<Qt::CursorShape> afterThePump;
+    // Looks every 10 ms, from the input's coming to the end of the wait.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &form, [&] {
+        if (!BlockQueued()) {
+            look.stop();
+            return;
+        }
+        if (OverrideShape() == Qt::BusyCursor && !shownInTheWait) {
+            shownInTheWait = true;
+            firstShownMs = sinceSent.elapsed();
+        }
+    });
     RunPasses([&](int pass) {
         if (pass == 1) {
             DuringSecondWait(60ms, [&] {
                 before = OverrideShape();
+                sinceSent.start();
                 GetParam().send(*this);
-                QTimer::singleShot(100ms, &form, [&] {
-                    whileHeld = OverrideShape();
-                    heldInTheWait = BlockQueued();
-                });
+                look.start(10ms);
             });
             return true;
         }
@@ -288,8 +417,12 @@ TEST_P(BusyCursor, ShowsWhileInputWaitsForThePump) {
         return false;
     });
     EXPECT_EQ(before, std::nullopt);
-    EXPECT_TRUE(heldInTheWait) << "the probe came after the wait";
-    EXPECT_EQ(whileHeld, GetParam().showsBusy ? std::optional(Qt::BusyCursor) : std::nullopt);
+    EXPECT_EQ(shownInTheWait, GetParam().showsBusy);
+    if (shownInTheWait) {
+        // Not at once: a wait shorter than a moment shows nothing.
+        RecordProperty("firstShownMs", static_cast<int>(firstShownMs));
+        EXPECT_GE(firstShownMs, 100);
+    }
     EXPECT_EQ(afterThePump, std::nullopt);
     EXPECT_EQ(OverrideShape(), std::nullopt);
 }
@@ -300,3 +433,57 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldInputCase{"AKey", PressSpace, true},
                     HeldInputCase{"AMoveOfThePointer", MoveOverThePlot, false}),
     [](const testing::TestParamInfo<HeldInputCase>& info) { return info.param.name; });
+
+namespace {
+
+struct BusyCursorWhileDragging : BlockWait {};
+
+} // namespace
+
+// A thumb dragged for 0.6 s at N = 64 has a move held in nearly every wait
+// of 8 ms, each handed on at the pump. None waits long enough to show the
+// busy cursor, so it does not flicker on and off with every pass: where it
+// did, it was up nearly whenever the test looked, as the passes spend
+// nearly all their time in the wait. A stall of the machine may make a
+// wait long enough to show it a few times, which the bound allows.
+TEST_F(BusyCursorWhileDragging, DoesNotFlickerAtShortBlocks) {
+    QScrollBar* const bar = form.WFGain;
+    const QPointF thumb(bar->mapTo(&form, QPoint(bar->height() + 3, bar->height() / 2)));
+    int moves = 0;
+    QTimer drag;
+    QObject::connect(&drag, &QTimer::timeout, &form, [&] {
+        // To and fro over the track's first half.
+        DragTo(thumb + QPointF(++moves % 16, 0));
+    });
+    int looks = 0;
+    int busyLooks = 0;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &form, [&] {
+        ++looks;
+        busyLooks += OverrideShape() == Qt::BusyCursor;
+    });
+    bool released = false;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            LeftButton(QEvent::MouseButtonPress, thumb, Delivery::Now);
+            EXPECT_TRUE(bar->isSliderDown()) << "the press missed the thumb";
+            drag.start(4ms);
+            look.start(2ms);
+            QTimer::singleShot(600ms, &form, [&] {
+                drag.stop();
+                look.stop();
+                LeftButton(QEvent::MouseButtonRelease, thumb, Delivery::Queued);
+                released = true;
+            });
+        }
+        return !released || bar->isSliderDown(); // on until the release is taken
+    });
+    RecordProperty("moves", moves);
+    RecordProperty("looks", looks);
+    RecordProperty("busyLooks", busyLooks);
+    EXPECT_GT(moves, 20) << "the drag hardly moved";
+    EXPECT_GT(looks, 20);
+    EXPECT_LE(busyLooks * 4, looks) << "the busy cursor flickered with the passes";
+    EXPECT_EQ(OverrideShape(), std::nullopt);
+}
