@@ -24,8 +24,9 @@
 #                within the limit passes.
 #   cpu          choose the size SFFT_CPU_POINTS (1024), press Start (and Pause
 #                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
-#                over SFFT_CPU_SECONDS (5) of wall time; fail above
-#                SFFT_CPU_LIMIT percent of one core (25).
+#                (all its threads) over SFFT_CPU_SECONDS (5) of wall time,
+#                and the X server's beside it; fail above SFFT_CPU_LIMIT
+#                percent of one core (25) for the program.
 #   long-block   record at N = 65536, where a block lasts 8.2 s: the window
 #                manager's pings, sent every 200 ms for 10 s from Start on,
 #                must each be answered within 1 s, and a close in the middle
@@ -240,16 +241,23 @@ cpu)
         sleep 1
     fi
     seconds=${SFFT_CPU_SECONDS:-5}
-    ticks() { # utime + stime of the program, in clock ticks
-        awk '{ print $14 + $15 }' "/proc/$app_pid/stat"
+    ticks() { # PID: utime + stime of all its threads, in clock ticks
+        # (fields 14 and 15, counted after the ")" that ends the name)
+        sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
     }
-    t0=$(date +%s.%N) c0=$(ticks)
+    t0=$(date +%s.%N) c0=$(ticks "$app_pid") x0=$(ticks "$xvfb_pid")
     sleep "$seconds"
-    t1=$(date +%s.%N) c1=$(ticks)
+    t1=$(date +%s.%N) c1=$(ticks "$app_pid") x1=$(ticks "$xvfb_pid")
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-    share=$(awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" \
-        'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }')
+    share_of() { # TICKS: as a percentage of one core over the wall time measured
+        awk -v c="$1" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" \
+            'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }'
+    }
+    share=$(share_of $((c1 - c0)))
     echo "cpu: N=${SFFT_CPU_POINTS:-1024} paused=${SFFT_CPU_PAUSED:-0} over ${seconds} s: $share % of one core"
+    # What drawing costs the display server shows beside it: the user pays
+    # that too.
+    echo "X server cpu over ${seconds} s: $(share_of $((x1 - x0))) % of one core"
     awk -v s="$share" -v limit="${SFFT_CPU_LIMIT:-25}" 'BEGIN { exit !(s < limit) }' ||
         fail "the program used $share % of a core while recording (limit ${SFFT_CPU_LIMIT:-25} %)"
     "$close_window" "$wid"
