@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -99,11 +100,16 @@ void PictureBox::SetOuterGeometry(int left, int top, int width, int height) {
     image_.fill(ToRgb(back_));
     rowHighest_.resize(static_cast<std::size_t>(image_.width()));
     EndRow();
+    backdrop_ = QImage(image_.size(), image_.format());
+    drawnTop_.resize(static_cast<std::size_t>(image_.width()));
+    drawnBottom_.resize(static_cast<std::size_t>(image_.width()));
+    ForgetBackdrop();
     update();
 }
 
 void PictureBox::SetBackColour(Colour colour) {
     back_ = colour;
+    ForgetBackdrop();
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(ToRgb(colour)));
     setPalette(pal);
@@ -114,6 +120,7 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
     scaleTop_ = top;
     scaleWidth_ = width;
     scaleHeight_ = height;
+    ForgetBackdrop();
 }
 
 // The scale's two edges map to the centres of the first and the last pixel,
@@ -283,10 +290,89 @@ void PictureBox::Pixels::SpanV(int x, int y1, int y2, QRgb rgb) {
     }
 }
 
+void PictureBox::KeepBackdrop(const BackdropKey& key) {
+    std::memcpy(backdrop_.bits(), image_.constBits(),
+                static_cast<std::size_t>(image_.sizeInBytes()));
+    backdropKey_ = key;
+    backdropKept_ = true;
+    std::fill(drawnTop_.begin(), drawnTop_.end(), std::numeric_limits<int>::max());
+    std::fill(drawnBottom_.begin(), drawnBottom_.end(), std::numeric_limits<int>::min());
+    drawn_ = QRect();
+}
+
+bool PictureBox::RestoreBackdrop(const BackdropKey& key) {
+    // (A key that holds a value that is not a number never matches: the
+    // caller then draws afresh, which is always right.)
+    if (!backdropKept_ || key != backdropKey_) {
+        return false;
+    }
+    EndRow();
+    if (drawn_.isEmpty()) {
+        return true;
+    }
+    RestoreColumns(drawn_);
+    MarkForRepaint(drawn_);
+    // What was restored is the backdrop again.
+    std::fill(drawnTop_.begin() + drawn_.left(), drawnTop_.begin() + drawn_.right() + 1,
+              std::numeric_limits<int>::max());
+    std::fill(drawnBottom_.begin() + drawn_.left(), drawnBottom_.begin() + drawn_.right() + 1,
+              std::numeric_limits<int>::min());
+    drawn_ = QRect();
+    return true;
+}
+
+// Copies the backdrop back over the rows drawn in each column. Where the
+// drawing covers most of its bounding rectangle, whole rows of it are
+// copied instead: a row is contiguous in memory and copies many times
+// faster per pixel than a column, and copying a pixel that was not drawn
+// over writes the value it already has.
+void PictureBox::RestoreColumns(QRect bounds) {
+    Pixels px = Writable();
+    const auto* from = reinterpret_cast<const QRgb*>(backdrop_.constBits());
+    const qsizetype fromStride = backdrop_.bytesPerLine() / 4;
+    qsizetype drawnPixels = 0;
+    for (int x = bounds.left(); x <= bounds.right(); ++x) {
+        const auto col = static_cast<std::size_t>(x);
+        if (drawnTop_[col] <= drawnBottom_[col]) {
+            drawnPixels += drawnBottom_[col] - drawnTop_[col] + 1;
+        }
+    }
+    constexpr qsizetype kRowCopyGain = 8;
+    const qsizetype boundsPixels = static_cast<qsizetype>(bounds.width()) * bounds.height();
+    if (drawnPixels * kRowCopyGain >= boundsPixels) {
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            std::memcpy(px.bits + y * px.stride + bounds.left(),
+                        from + y * fromStride + bounds.left(),
+                        static_cast<std::size_t>(bounds.width()) * sizeof(QRgb));
+        }
+        return;
+    }
+    for (int x = bounds.left(); x <= bounds.right(); ++x) {
+        const auto col = static_cast<std::size_t>(x);
+        for (int y = drawnTop_[col]; y <= drawnBottom_[col]; ++y) {
+            px.bits[y * px.stride + x] = from[y * fromStride + x];
+        }
+    }
+}
+
 void PictureBox::MarkDirty(QRect pixels) {
     if (pixels.isEmpty()) {
         return;
     }
+    if (backdropKept_) {
+        // Every primitive reports what it changed here, clipped to the
+        // image: what RestoreBackdrop must write back.
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const auto col = static_cast<std::size_t>(x);
+            drawnTop_[col] = std::min(drawnTop_[col], pixels.top());
+            drawnBottom_[col] = std::max(drawnBottom_[col], pixels.bottom());
+        }
+        drawn_ |= pixels;
+    }
+    MarkForRepaint(pixels);
+}
+
+void PictureBox::MarkForRepaint(QRect pixels) {
     dirty_ |= pixels;
     if (!flushPosted_) {
         flushPosted_ = true;

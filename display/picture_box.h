@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 class PictureBox : public QWidget {
@@ -37,8 +38,14 @@ class PictureBox : public QWidget {
     // units to its bottom edge (a negative ScaleHeight makes y grow upward).
     // Setting the width or height leaves left and top where they are.
     void SetScale(float left, float top, float width, float height);
-    void SetScaleWidth(float width) { scaleWidth_ = width; }
-    void SetScaleHeight(float height) { scaleHeight_ = height; }
+    void SetScaleWidth(float width) {
+        scaleWidth_ = width;
+        ForgetBackdrop();
+    }
+    void SetScaleHeight(float height) {
+        scaleHeight_ = height;
+        ForgetBackdrop();
+    }
     float ScaleLeft() const { return scaleLeft_; }
     float ScaleTop() const { return scaleTop_; }
     float ScaleWidth() const { return scaleWidth_; }
@@ -49,7 +56,10 @@ class PictureBox : public QWidget {
     // pixel row that holds it, so a whole-unit row lands on the top pixel of
     // its band. Without it (the default) y maps like x, the edges to the
     // centres of the edge pixels (see ToPixel).
-    void SetRowBands(bool bands) { rowBands_ = bands; }
+    void SetRowBands(bool bands) {
+        rowBands_ = bands;
+        ForgetBackdrop();
+    }
 
     // Outer height in the window's pixels.
     int Height() const { return height(); }
@@ -66,6 +76,18 @@ class PictureBox : public QWidget {
     // geometry); all its points have the same y.
     void PSetHighest(float x, float y, float value, Colour colour);
     void EndRow();
+
+    // A picture that begins every frame with the same drawing (the plot's
+    // grid) can keep that beginning as its backdrop. KeepBackdrop, called
+    // right after Cls and that drawing, saves the image under the values
+    // the drawing depended on. RestoreBackdrop with the same values then
+    // does what Cls and the same drawing would do, pixel for pixel, but
+    // writes back only the pixels drawn since; it returns false, and does
+    // nothing, when the values differ or the surface's size, colour or
+    // scale has changed since, so that the caller draws afresh.
+    using BackdropKey = std::array<float, 3>;
+    void KeepBackdrop(const BackdropKey& key);
+    bool RestoreBackdrop(const BackdropKey& key);
 
     // The inner-area pixel nearest to a user coordinate (may lie outside the
     // image): the scale's edges map to the centres of the edge pixels, so
@@ -112,7 +134,11 @@ class PictureBox : public QWidget {
         void SpanV(int x, int y1, int y2, QRgb rgb);
     };
     Pixels Writable();
+    // Every primitive reports here what it changed, clipped to the image.
     void MarkDirty(QRect pixels);
+    void MarkForRepaint(QRect pixels);
+    void ForgetBackdrop() { backdropKept_ = false; }
+    void RestoreColumns(QRect bounds);
     // Hands what changed since the last flush to the window's painting;
     // false when nothing did.
     bool MarkChangesForPainting();
@@ -128,5 +154,13 @@ class PictureBox : public QWidget {
     // current row; sized with the image, so drawing never allocates.
     std::vector<float> rowHighest_;
     QRect dirty_; // changed since the last repaint request, in image pixels
+    // The backdrop and, per pixel column, the rows drawn over since it was
+    // kept or last restored (top > bottom: none). Sized with the image.
+    QImage backdrop_;
+    BackdropKey backdropKey_{};
+    bool backdropKept_ = false;
+    std::vector<int> drawnTop_;
+    std::vector<int> drawnBottom_;
+    QRect drawn_; // the bounding rectangle of the columns' rows
     bool flushPosted_ = false;
 };
