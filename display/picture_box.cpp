@@ -101,6 +101,7 @@ void PictureBox::SetOuterGeometry(int left, int top, int width, int height) {
     rowHighest_.resize(static_cast<std::size_t>(image_.width()));
     EndRow();
     backdrop_ = QImage(image_.size(), image_.format());
+    backdropRowColour_.resize(static_cast<std::size_t>(image_.height()));
     drawnTop_.resize(static_cast<std::size_t>(image_.width()));
     drawnBottom_.resize(static_cast<std::size_t>(image_.width()));
     ForgetBackdrop();
@@ -293,6 +294,13 @@ void PictureBox::Pixels::SpanV(int x, int y1, int y2, QRgb rgb) {
 void PictureBox::KeepBackdrop(const BackdropKey& key) {
     std::memcpy(backdrop_.bits(), image_.constBits(),
                 static_cast<std::size_t>(image_.sizeInBytes()));
+    for (int y = 0; y < backdrop_.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
+        const bool uniform = std::all_of(row, row + backdrop_.width(),
+                                         [first = row[0]](QRgb rgb) { return rgb == first; });
+        backdropRowColour_[static_cast<std::size_t>(y)] =
+            uniform ? std::optional<QRgb>(row[0]) : std::nullopt;
+    }
     backdropKey_ = key;
     backdropKept_ = true;
     std::fill(drawnTop_.begin(), drawnTop_.end(), std::numeric_limits<int>::max());
@@ -325,7 +333,10 @@ bool PictureBox::RestoreBackdrop(const BackdropKey& key) {
 // drawing covers most of its bounding rectangle, whole rows of it are
 // copied instead: a row is contiguous in memory and copies many times
 // faster per pixel than a column, and copying a pixel that was not drawn
-// over writes the value it already has.
+// over writes the value it already has. A row of the backdrop that is all
+// one colour (the plot's grid has only such rows) is filled with it rather
+// than read: the backdrop is rarely in the cache, and reading it would
+// cost more than the writing.
 void PictureBox::RestoreColumns(QRect bounds) {
     Pixels px = Writable();
     const auto* from = reinterpret_cast<const QRgb*>(backdrop_.constBits());
@@ -341,16 +352,21 @@ void PictureBox::RestoreColumns(QRect bounds) {
     const qsizetype boundsPixels = static_cast<qsizetype>(bounds.width()) * bounds.height();
     if (drawnPixels * kRowCopyGain >= boundsPixels) {
         for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-            std::memcpy(px.bits + y * px.stride + bounds.left(),
-                        from + y * fromStride + bounds.left(),
-                        static_cast<std::size_t>(bounds.width()) * sizeof(QRgb));
+            QRgb* to = px.bits + y * px.stride + bounds.left();
+            if (const auto& colour = backdropRowColour_[static_cast<std::size_t>(y)]) {
+                std::fill_n(to, bounds.width(), *colour);
+            } else {
+                std::memcpy(to, from + y * fromStride + bounds.left(),
+                            static_cast<std::size_t>(bounds.width()) * sizeof(QRgb));
+            }
         }
         return;
     }
     for (int x = bounds.left(); x <= bounds.right(); ++x) {
         const auto col = static_cast<std::size_t>(x);
         for (int y = drawnTop_[col]; y <= drawnBottom_[col]; ++y) {
-            px.bits[y * px.stride + x] = from[y * fromStride + x];
+            const auto& colour = backdropRowColour_[static_cast<std::size_t>(y)];
+            px.bits[y * px.stride + x] = colour ? *colour : from[y * fromStride + x];
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class PictureBox : public QWidget {
@@ -157,6 +158,7 @@ class PictureBox : public QWidget {
     // The backdrop and, per pixel column, the rows drawn over since it was
     // kept or last restored (top > bottom: none). Sized with the image.
     QImage backdrop_;
+    std::vector<std::optional<QRgb>> backdropRowColour_; // per row, when all one colour
     BackdropKey backdropKey_{};
     bool backdropKept_ = false;
     std::vector<int> drawnTop_;

@@ -218,3 +218,33 @@ TEST(KeptGrid, TheScreenGetsEveryPixelThatChanged) {
         ASSERT_EQ(shown, display->Image()) << step.what;
     }
 }
+
+// Any picture can be kept, also one whose rows are not all one colour, and
+// comes back exactly after drawing that covers little or much of it.
+TEST(KeptGrid, AnyKeptPictureComesBackExactly) {
+    PictureBox box;
+    MakeDisplay(box, 64);
+    box.Line(0, 0, 32, 273.374f, 0x123456);
+    box.LineBox(5, 40, 12, 200, 0xff);
+    box.PSet(20, 100, 0xff00);
+    const PictureBox::BackdropKey key{7, 8, 9};
+    box.KeepBackdrop(key);
+    const QImage kept = box.Image().copy();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> x(-2, 34);
+    std::uniform_real_distribution<float> y(-5, 280);
+    for (int round = 0; round < 20; ++round) {
+        // Few strokes leave most of their bounding rectangle alone; many
+        // cover it.
+        const int strokes = round % 2 == 0 ? 2 : 60;
+        for (int i = 0; i < strokes; ++i) {
+            const float x1 = x(rng);
+            box.Line(x1, y(rng), x1 + 0.5f, y(rng), 0);
+            box.LineBox(x1, y(rng), x1 + 1, y(rng), 0xff0000);
+            box.PSet(x(rng), y(rng), 0xffffff);
+        }
+        ASSERT_NE(box.Image(), kept);
+        ASSERT_TRUE(box.RestoreBackdrop(key));
+        ASSERT_EQ(box.Image(), kept) << "round " << round;
+    }
+}
