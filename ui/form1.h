@@ -119,7 +119,6 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void ShowReadout();
     void PumpEvents();
     void ShowFrame();
-    bool BlocksComeFasterThanTheScreen() const;
     void ShowDrawnNow();
 
     // Runs a control's handler now or, when the control fired while a block

@@ -63,12 +63,20 @@ bool Form1::RunPass() {
     WaitBlock(capture_);
     ReleaseBlock(capture_);
     ShowPa->setText(QString::number(s.PingPongFlag));
-    if (BlocksComeFasterThanTheScreen()) {
-        // The next pass is due within a refresh: its frame shows this too.
-        QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
-    }
+    // The new digit reaches the screen with the next pass's frame, which
+    // follows as soon as the block just completed is analysed and drawn:
+    // one repaint per pass rather than a second one for the digit alone.
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
     PumpEvents();
-    return s.hWaveIn != 0 && !programEnded_;
+    if (programEnded_) {
+        return false;
+    }
+    if (s.hWaveIn == 0) {
+        // No frame follows: show the digit now.
+        ShowDrawnNow();
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -80,10 +88,6 @@ double RefreshSeconds(const QScreen* screen) {
 }
 
 } // namespace
-
-bool Form1::BlocksComeFasterThanTheScreen() const {
-    return State().FFTPoints / 8000.0 < RefreshSeconds(screen());
-}
 
 // What a pass has drawn reaches the screen before the pass waits for the
 // next block, so a sound shows as soon as its block is complete.
