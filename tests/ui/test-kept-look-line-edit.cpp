@@ -1,0 +1,145 @@
+// A text box that repaints from kept pixels must leave on the screen what a
+// plain text box painting itself leaves, in every look it can have.
+#include "ui/kept_look_line_edit.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A window that paints a background of its own beneath its controls, as
+// the analyser's window does.
+struct Window : QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 128, 128)); }
+};
+
+// One window with a box of each kind side by side, alike but for the kind.
+struct Pair {
+    Pair() {
+        window.resize(140, 50);
+        kept = new KeptLookLineEdit(&window);
+        plain = new QLineEdit(&window);
+        int left = 3;
+        for (QLineEdit* box : {static_cast<QLineEdit*>(kept), plain}) {
+            box->setGeometry(left, 5, 30, 19);
+            left += 70;
+            box->setText("0");
+            QFont font("DejaVu Sans");
+            font.setPixelSize(13);
+            font.setBold(true);
+            box->setFont(font);
+            box->setAlignment(Qt::AlignCenter);
+            // Colours for the enabled box only: disabled, it looks
+            // different.
+            QPalette pal = box->palette();
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                pal.setColor(group, QPalette::Base, QColor(0, 100, 160));
+                pal.setColor(group, QPalette::Text, QColor(255, 255, 255));
+            }
+            box->setPalette(pal);
+        }
+        // Neither box has the keyboard focus unless a step gives it.
+        focusHolder = new QLineEdit(&window);
+        focusHolder->setGeometry(3, 30, 40, 19);
+        window.show();
+        focusHolder->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void Both(const std::function<void(QLineEdit&)>& change) {
+        change(*kept);
+        change(*plain);
+        QCoreApplication::processEvents();
+    }
+    // What the window system was given for a box, as it is on the screen.
+    QImage Shown(const QLineEdit& box) {
+        return window.screen()
+            ->grabWindow(window.winId(), box.x(), box.y(), box.width(), box.height())
+            .toImage();
+    }
+    // The same from a grab of the window, which renders it afresh.
+    QImage Grabbed(const QLineEdit& box) { return window.grab().toImage().copy(box.geometry()); }
+    Window window;
+    KeptLookLineEdit* kept;
+    QLineEdit* plain;
+    QLineEdit* focusHolder;
+};
+
+struct Change {
+    const char* what;
+    std::function<void(QLineEdit&)> make;
+};
+
+} // namespace
+
+TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
+    Pair pair;
+    const auto* image = dynamic_cast<const QImage*>(pair.window.backingStore()->paintDevice());
+    ASSERT_TRUE(image != nullptr && image->format() == QImage::Format_RGB32)
+        << "the offscreen window's images are not the kind whose pixels are kept";
+    const Change changes[] = {
+        {"1", [](QLineEdit& b) { b.setText("1"); }},
+        {"0", [](QLineEdit& b) { b.setText("0"); }},
+        {"1 again", [](QLineEdit& b) { b.setText("1"); }},
+        {"0 again", [](QLineEdit& b) { b.setText("0"); }},
+        {"repainted unchanged", [](QLineEdit& b) { b.repaint(); }},
+        {"a longer text", [](QLineEdit& b) { b.setText("10"); }},
+        {"no text", [](QLineEdit& b) { b.setText(""); }},
+        {"placeholder", [](QLineEdit& b) { b.setPlaceholderText("p"); }},
+        {"selected", [](QLineEdit& b) { b.setText("01"), b.selectAll(); }},
+        {"cursor moved", [](QLineEdit& b) { b.setCursorPosition(1); }},
+        {"a short text again", [](QLineEdit& b) { b.setText("1"); }},
+        {"left aligned", [](QLineEdit& b) { b.setAlignment(Qt::AlignLeft); }},
+        {"read-only", [](QLineEdit& b) { b.setReadOnly(true); }},
+        {"disabled", [](QLineEdit& b) { b.setEnabled(false); }},
+        {"enabled", [](QLineEdit& b) { b.setEnabled(true); }},
+        {"another colour",
+         [](QLineEdit& b) {
+             QPalette pal = b.palette();
+             pal.setColor(QPalette::Base, QColor(200, 10, 10));
+             b.setPalette(pal);
+         }},
+        {"another font",
+         [](QLineEdit& b) {
+             QFont font = b.font();
+             font.setPixelSize(11);
+             b.setFont(font);
+         }},
+        {"without a frame", [](QLineEdit& b) { b.setFrame(false); }},
+        {"moved", [](QLineEdit& b) { b.move(7, 9); }},
+        {"resized", [](QLineEdit& b) { b.resize(40, 22); }},
+        {"focused, typed into, left",
+         [](QLineEdit& b) {
+             b.setFocus();
+             QTest::keyClicks(&b, "ab");
+             b.clearFocus();
+         }},
+        {"1 at last", [](QLineEdit& b) { b.setText("1"); }},
+    };
+    ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << "as first shown";
+    for (const Change& c : changes) {
+        pair.Both(c.make);
+        ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << c.what;
+        // A second time: the first paint of a look is the box's own, the
+        // next ones are copies of what was kept.
+        pair.Both([](QLineEdit& b) { b.update(); });
+        ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << c.what << ", repainted";
+    }
+}
+
+// What a grab renders, with no window system image beneath, is the box's
+// own painting too.
+TEST(KeptLookLineEdit, GrabsAsAPlainTextBox) {
+    Pair pair;
+    for (const char* text : {"0", "1", "0"}) {
+        pair.Both([text](QLineEdit& b) { b.setText(text); });
+        EXPECT_EQ(pair.Grabbed(*pair.kept), pair.Grabbed(*pair.plain)) << text;
+    }
+}

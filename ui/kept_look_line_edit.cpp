@@ -1,0 +1,89 @@
+#include "ui/kept_look_line_edit.h"
+
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+
+KeptLookLineEdit::KeptLookLineEdit(QWidget* parent) : QLineEdit(parent) {}
+
+KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook() const {
+    const int state = (isEnabled() ? 1 : 0) | (isActiveWindow() ? 2 : 0) | (underMouse() ? 4 : 0) |
+                      (isReadOnly() ? 8 : 0) | (hasFrame() ? 16 : 0);
+    return {text(),
+            size(),
+            palette().cacheKey(),
+            font().key(),
+            style(),
+            state,
+            static_cast<int>(alignment()),
+            cursorPosition(),
+            selectionStart(),
+            selectedText(),
+            static_cast<int>(echoMode()),
+            placeholderText(),
+            textMargins(),
+            static_cast<int>(layoutDirection()),
+            pos(),
+            parentWidget() != nullptr ? parentWidget()->palette().cacheKey() : 0};
+}
+
+// Copying kept pixels gives what painting gives only onto the same kind of
+// image at the same scale, and without a cursor that blinks.
+bool KeptLookLineEdit::CanKeep(const QPainter& painter) const {
+    if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0) {
+        return false;
+    }
+    const QPaintEngine* engine = painter.paintEngine();
+    const auto* target =
+        engine != nullptr ? dynamic_cast<const QImage*>(engine->paintDevice()) : nullptr;
+    return target != nullptr && target->format() == QImage::Format_RGB32;
+}
+
+// What the window paints beneath the box, then the box over it, each by
+// its own painting: the pixels a repaint of the box leaves on the screen.
+// (Rendering is not possible inside a paint event: the box keeps a look
+// after painting it.)
+void KeptLookLineEdit::KeepLook(const Look& look) {
+    if (look != CurrentLook() || Find(look) != nullptr) {
+        return; // changed since, or kept already
+    }
+    KeptImage& slot = kept_[nextSlot_];
+    nextSlot_ = (nextSlot_ + 1) % kept_.size();
+    slot.look = look;
+    slot.pixels = QImage(size(), QImage::Format_RGB32);
+    slot.pixels.fill(Qt::black);
+    parentWidget()->render(&slot.pixels, QPoint(), QRegion(geometry()),
+                           QWidget::DrawWindowBackground);
+    painting_ = true;
+    render(&slot.pixels, QPoint(), QRegion(), QWidget::DrawChildren);
+    painting_ = false;
+}
+
+const QImage* KeptLookLineEdit::Find(const Look& look) const {
+    for (const KeptImage& k : kept_) {
+        if (!k.pixels.isNull() && k.look == look) {
+            return &k.pixels;
+        }
+    }
+    return nullptr;
+}
+
+void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
+    if (painting_) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    QPainter painter(this);
+    if (CanKeep(painter)) {
+        const Look look = CurrentLook();
+        if (const QImage* pixels = Find(look)) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, *pixels);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, look] { KeepLook(look); }, Qt::QueuedConnection);
+    }
+    painter.end();
+    QLineEdit::paintEvent(e);
+}

@@ -1,0 +1,65 @@
+// A single-line text box that keeps what it painted.
+//
+// The box that shows which capture buffer the device fills gets a new text
+// with every block and is repainted with every frame, up to 60 times a
+// second; drawing a text box through the style costs more than all the
+// rest of a frame. This box keeps the pixels it painted, over what its
+// window paints beneath it, for the last two looks it had (a look: its
+// text and everything else its painting reads), and paints the same look
+// again by copying them. While it has the keyboard focus (a blinking
+// cursor) or the window's images are not plain 32-bit RGB ones, it paints
+// as any text box does.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QLineEdit>
+#include <QMargins>
+#include <QString>
+
+#include <array>
+
+class QPainter;
+
+class KeptLookLineEdit : public QLineEdit {
+    Q_OBJECT
+
+  public:
+    explicit KeptLookLineEdit(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    struct Look {
+        QString text;
+        QSize size;
+        qint64 palette = 0;
+        QString font;
+        const QStyle* style = nullptr;
+        int state = 0; // enabled, active window, mouse over, read-only, frame
+        int alignment = 0;
+        int cursor = 0;
+        int selectionStart = 0;
+        QString selected;
+        int echoMode = 0;
+        QString placeholder;
+        QMargins margins;
+        int direction = 0;
+        QPoint place;       // where the window's painting beneath it is taken from
+        qint64 beneath = 0; // the window's palette
+        bool operator==(const Look&) const = default;
+    };
+    Look CurrentLook() const;
+    bool CanKeep(const QPainter& painter) const;
+    void KeepLook(const Look& look);
+    const QImage* Find(const Look& look) const;
+
+    struct KeptImage {
+        Look look;
+        QImage pixels;
+    };
+    std::array<KeptImage, 2> kept_;
+    std::size_t nextSlot_ = 0;
+    bool painting_ = false; // painting a look to keep
+};
