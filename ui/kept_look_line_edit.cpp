@@ -6,7 +6,7 @@
 
 KeptLookLineEdit::KeptLookLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
-KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook() const {
+KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) const {
     const int state = (isEnabled() ? 1 : 0) | (isActiveWindow() ? 2 : 0) | (underMouse() ? 4 : 0) |
                       (isReadOnly() ? 8 : 0) | (hasFrame() ? 16 : 0);
     return {text(),
@@ -24,19 +24,25 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook() const {
             textMargins(),
             static_cast<int>(layoutDirection()),
             pos(),
-            parentWidget() != nullptr ? parentWidget()->palette().cacheKey() : 0};
+            parentWidget() != nullptr ? parentWidget()->palette().cacheKey() : 0,
+            format};
 }
 
 // Copying kept pixels gives what painting gives only onto the same kind of
-// image at the same scale, and without a cursor that blinks.
-bool KeptLookLineEdit::CanKeep(const QPainter& painter) const {
+// image at the same scale, and without a cursor that blinks. The kind of
+// image, or none.
+QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
     if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0) {
-        return false;
+        return QImage::Format_Invalid;
     }
     const QPaintEngine* engine = painter.paintEngine();
     const auto* target =
         engine != nullptr ? dynamic_cast<const QImage*>(engine->paintDevice()) : nullptr;
-    return target != nullptr && target->format() == QImage::Format_RGB32;
+    if (target == nullptr || (target->format() != QImage::Format_RGB32 &&
+                              target->format() != QImage::Format_ARGB32_Premultiplied)) {
+        return QImage::Format_Invalid;
+    }
+    return target->format();
 }
 
 // What the window paints beneath the box, then the box over it, each by
@@ -44,13 +50,13 @@ bool KeptLookLineEdit::CanKeep(const QPainter& painter) const {
 // (Rendering is not possible inside a paint event: the box keeps a look
 // after painting it.)
 void KeptLookLineEdit::KeepLook(const Look& look) {
-    if (look != CurrentLook() || Find(look) != nullptr) {
+    if (look != CurrentLook(look.format) || Find(look) != nullptr) {
         return; // changed since, or kept already
     }
     KeptImage& slot = kept_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % kept_.size();
     slot.look = look;
-    slot.pixels = QImage(size(), QImage::Format_RGB32);
+    slot.pixels = QImage(size(), look.format);
     slot.pixels.fill(Qt::black);
     parentWidget()->render(&slot.pixels, QPoint(), QRegion(geometry()),
                            QWidget::DrawWindowBackground);
@@ -74,8 +80,9 @@ void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
         return;
     }
     QPainter painter(this);
-    if (CanKeep(painter)) {
-        const Look look = CurrentLook();
+    const QImage::Format format = KeepableTarget(painter);
+    if (format != QImage::Format_Invalid) {
+        const Look look = CurrentLook(format);
         if (const QImage* pixels = Find(look)) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(0, 0, *pixels);

@@ -7,8 +7,8 @@
 // window paints beneath it, for the last two looks it had (a look: its
 // text and everything else its painting reads), and paints the same look
 // again by copying them. While it has the keyboard focus (a blinking
-// cursor) or the window's images are not plain 32-bit RGB ones, it paints
-// as any text box does.
+// cursor) or paints on anything but a 32-bit RGB image, it paints as any
+// text box does.
 #pragma once
 
 #include <QFont>
@@ -48,10 +48,11 @@ class KeptLookLineEdit : public QLineEdit {
         int direction = 0;
         QPoint place;       // where the window's painting beneath it is taken from
         qint64 beneath = 0; // the window's palette
+        QImage::Format format = QImage::Format_Invalid; // of the image painted on
         bool operator==(const Look&) const = default;
     };
-    Look CurrentLook() const;
-    bool CanKeep(const QPainter& painter) const;
+    Look CurrentLook(QImage::Format format) const;
+    QImage::Format KeepableTarget(const QPainter& painter) const;
     void KeepLook(const Look& look);
     const QImage* Find(const Look& look) const;
 

@@ -134,12 +134,22 @@ TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
     }
 }
 
-// What a grab renders, with no window system image beneath, is the box's
-// own painting too.
-TEST(KeptLookLineEdit, GrabsAsAPlainTextBox) {
+// Rendered into an image with an alpha channel, as the window system's
+// images often are, and into a grab: the box's own painting too.
+TEST(KeptLookLineEdit, RendersAsAPlainTextBox) {
     Pair pair;
-    for (const char* text : {"0", "1", "0"}) {
+    const auto rendered = [&pair](const QLineEdit& box) {
+        QImage image(pair.window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        pair.window.render(&image);
+        return image.copy(box.geometry());
+    };
+    for (const char* text : {"0", "1", "0", "1"}) {
         pair.Both([text](QLineEdit& b) { b.setText(text); });
-        EXPECT_EQ(pair.Grabbed(*pair.kept), pair.Grabbed(*pair.plain)) << text;
+        for (int time = 1; time <= 2; ++time) { // the second time from kept pixels
+            ASSERT_EQ(rendered(*pair.kept), rendered(*pair.plain)) << text << ", time " << time;
+            EXPECT_EQ(pair.Grabbed(*pair.kept), pair.Grabbed(*pair.plain)) << text;
+            QCoreApplication::processEvents();
+        }
     }
 }
