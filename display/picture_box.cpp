@@ -102,8 +102,6 @@ void PictureBox::SetOuterGeometry(int left, int top, int width, int height) {
     EndRow();
     backdrop_ = QImage(image_.size(), image_.format());
     backdropRowColour_.resize(static_cast<std::size_t>(image_.height()));
-    drawnTop_.resize(static_cast<std::size_t>(image_.width()));
-    drawnBottom_.resize(static_cast<std::size_t>(image_.width()));
     ForgetBackdrop();
     update();
 }
@@ -303,8 +301,10 @@ void PictureBox::KeepBackdrop(const BackdropKey& key) {
     }
     backdropKey_ = key;
     backdropKept_ = true;
-    std::fill(drawnTop_.begin(), drawnTop_.end(), std::numeric_limits<int>::max());
-    std::fill(drawnBottom_.begin(), drawnBottom_.end(), std::numeric_limits<int>::min());
+    // What was drawn so far is the backdrop: still to be shown, never to
+    // be restored.
+    restored_ |= dirty_;
+    dirty_ = QRect();
     drawn_ = QRect();
 }
 
@@ -315,81 +315,54 @@ bool PictureBox::RestoreBackdrop(const BackdropKey& key) {
         return false;
     }
     EndRow();
-    if (drawn_.isEmpty()) {
+    const QRect drawn = drawn_ | dirty_;
+    if (drawn.isEmpty()) {
         return true;
     }
-    RestoreColumns(drawn_);
-    MarkForRepaint(drawn_);
-    // What was restored is the backdrop again.
-    std::fill(drawnTop_.begin() + drawn_.left(), drawnTop_.begin() + drawn_.right() + 1,
-              std::numeric_limits<int>::max());
-    std::fill(drawnBottom_.begin() + drawn_.left(), drawnBottom_.begin() + drawn_.right() + 1,
-              std::numeric_limits<int>::min());
-    drawn_ = QRect();
-    return true;
-}
-
-// Copies the backdrop back over the rows drawn in each column. Where the
-// drawing covers most of its bounding rectangle, whole rows of it are
-// copied instead: a row is contiguous in memory and copies many times
-// faster per pixel than a column, and copying a pixel that was not drawn
-// over writes the value it already has. A row of the backdrop that is all
-// one colour (the plot's grid has only such rows) is filled with it rather
-// than read: the backdrop is rarely in the cache, and reading it would
-// cost more than the writing.
-void PictureBox::RestoreColumns(QRect bounds) {
+    // Rows of the backdrop that are all one colour (the plot's grid has
+    // only such rows) are filled, as Cls fills, rather than copied, which
+    // reads as much again; a pixel that was not drawn over gets the value
+    // it already has.
     Pixels px = Writable();
     const auto* from = reinterpret_cast<const QRgb*>(backdrop_.constBits());
     const qsizetype fromStride = backdrop_.bytesPerLine() / 4;
-    qsizetype drawnPixels = 0;
-    for (int x = bounds.left(); x <= bounds.right(); ++x) {
-        const auto col = static_cast<std::size_t>(x);
-        if (drawnTop_[col] <= drawnBottom_[col]) {
-            drawnPixels += drawnBottom_[col] - drawnTop_[col] + 1;
+    for (int y = drawn.top(); y <= drawn.bottom();) {
+        QRgb* to = px.bits + y * px.stride + drawn.left();
+        const auto& colour = backdropRowColour_[static_cast<std::size_t>(y)];
+        if (!colour) {
+            std::memcpy(to, from + y * fromStride + drawn.left(),
+                        static_cast<std::size_t>(drawn.width()) * sizeof(QRgb));
+            ++y;
+            continue;
         }
-    }
-    constexpr qsizetype kRowCopyGain = 8;
-    const qsizetype boundsPixels = static_cast<qsizetype>(bounds.width()) * bounds.height();
-    if (drawnPixels * kRowCopyGain >= boundsPixels) {
-        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-            QRgb* to = px.bits + y * px.stride + bounds.left();
-            if (const auto& colour = backdropRowColour_[static_cast<std::size_t>(y)]) {
-                std::fill_n(to, bounds.width(), *colour);
-            } else {
-                std::memcpy(to, from + y * fromStride + bounds.left(),
-                            static_cast<std::size_t>(bounds.width()) * sizeof(QRgb));
-            }
+        int rows = 1;
+        while (y + rows <= drawn.bottom() &&
+               backdropRowColour_[static_cast<std::size_t>(y + rows)] == colour) {
+            ++rows;
         }
-        return;
+        // (QImage's own fill is the fastest there is.)
+        QImage(reinterpret_cast<uchar*>(to), drawn.width(), rows, px.stride * sizeof(QRgb),
+               image_.format())
+            .fill(*colour);
+        y += rows;
     }
-    for (int x = bounds.left(); x <= bounds.right(); ++x) {
-        const auto col = static_cast<std::size_t>(x);
-        for (int y = drawnTop_[col]; y <= drawnBottom_[col]; ++y) {
-            const auto& colour = backdropRowColour_[static_cast<std::size_t>(y)];
-            px.bits[y * px.stride + x] = colour ? *colour : from[y * fromStride + x];
-        }
-    }
+    // The backdrop again: to be shown, and no longer drawn over.
+    restored_ |= drawn;
+    dirty_ = QRect();
+    drawn_ = QRect();
+    PostFlush();
+    return true;
 }
 
 void PictureBox::MarkDirty(QRect pixels) {
     if (pixels.isEmpty()) {
         return;
     }
-    if (backdropKept_) {
-        // Every primitive reports what it changed here, clipped to the
-        // image: what RestoreBackdrop must write back.
-        for (int x = pixels.left(); x <= pixels.right(); ++x) {
-            const auto col = static_cast<std::size_t>(x);
-            drawnTop_[col] = std::min(drawnTop_[col], pixels.top());
-            drawnBottom_[col] = std::max(drawnBottom_[col], pixels.bottom());
-        }
-        drawn_ |= pixels;
-    }
-    MarkForRepaint(pixels);
+    dirty_ |= pixels;
+    PostFlush();
 }
 
-void PictureBox::MarkForRepaint(QRect pixels) {
-    dirty_ |= pixels;
+void PictureBox::PostFlush() {
     if (!flushPosted_) {
         flushPosted_ = true;
         QCoreApplication::postEvent(this, new QEvent(kFlushEvent));
@@ -431,11 +404,16 @@ void PictureBox::HoldChanges() {
 }
 
 bool PictureBox::MarkChangesForPainting() {
-    if (dirty_.isEmpty()) {
+    const QRect changed = dirty_ | restored_;
+    if (changed.isEmpty()) {
         return false;
     }
-    update(dirty_.translated(kBorder, kBorder));
+    update(changed.translated(kBorder, kBorder));
+    // What RestoreBackdrop must write back, gathered here rather than by
+    // every primitive: a pass draws thousands of them.
+    drawn_ |= dirty_;
     dirty_ = QRect();
+    restored_ = QRect();
     return true;
 }
 

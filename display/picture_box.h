@@ -83,9 +83,9 @@ class PictureBox : public QWidget {
     // right after Cls and that drawing, saves the image under the values
     // the drawing depended on. RestoreBackdrop with the same values then
     // does what Cls and the same drawing would do, pixel for pixel, but
-    // writes back only the pixels drawn since; it returns false, and does
-    // nothing, when the values differ or the surface's size, colour or
-    // scale has changed since, so that the caller draws afresh.
+    // writes back only the rectangle drawn over since; it returns false,
+    // and does nothing, when the values differ or the surface's size,
+    // colour or scale has changed since, so that the caller draws afresh.
     using BackdropKey = std::array<float, 3>;
     void KeepBackdrop(const BackdropKey& key);
     bool RestoreBackdrop(const BackdropKey& key);
@@ -137,9 +137,8 @@ class PictureBox : public QWidget {
     Pixels Writable();
     // Every primitive reports here what it changed, clipped to the image.
     void MarkDirty(QRect pixels);
-    void MarkForRepaint(QRect pixels);
+    void PostFlush();
     void ForgetBackdrop() { backdropKept_ = false; }
-    void RestoreColumns(QRect bounds);
     // Hands what changed since the last flush to the window's painting;
     // false when nothing did.
     bool MarkChangesForPainting();
@@ -155,14 +154,13 @@ class PictureBox : public QWidget {
     // current row; sized with the image, so drawing never allocates.
     std::vector<float> rowHighest_;
     QRect dirty_; // changed since the last repaint request, in image pixels
-    // The backdrop and, per pixel column, the rows drawn over since it was
-    // kept or last restored (top > bottom: none). Sized with the image.
+    // The backdrop. What was drawn over since it was kept or last restored
+    // is drawn_ and dirty_ together.
     QImage backdrop_;
     std::vector<std::optional<QRgb>> backdropRowColour_; // per row, when all one colour
     BackdropKey backdropKey_{};
     bool backdropKept_ = false;
-    std::vector<int> drawnTop_;
-    std::vector<int> drawnBottom_;
-    QRect drawn_; // the bounding rectangle of the columns' rows
+    QRect drawn_;    // drawn since, and already handed to painting
+    QRect restored_; // written back, not yet handed to painting
     bool flushPosted_ = false;
 };
