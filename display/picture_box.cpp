@@ -101,7 +101,6 @@ void PictureBox::SetOuterGeometry(int left, int top, int width, int height) {
     rowHighest_.resize(static_cast<std::size_t>(image_.width()));
     EndRow();
     backdrop_ = QImage(image_.size(), image_.format());
-    backdropRowColour_.resize(static_cast<std::size_t>(image_.height()));
     ForgetBackdrop();
     update();
 }
@@ -292,13 +291,40 @@ void PictureBox::Pixels::SpanV(int x, int y1, int y2, QRgb rgb) {
 void PictureBox::KeepBackdrop(const BackdropKey& key) {
     std::memcpy(backdrop_.bits(), image_.constBits(),
                 static_cast<std::size_t>(image_.sizeInBytes()));
+    // The colour most rows are all of (the back colour, under a grid of
+    // lines across), and the rows that differ from it.
+    std::vector<std::optional<QRgb>> rowColour(static_cast<std::size_t>(backdrop_.height()));
+    std::vector<std::pair<QRgb, int>> rowsOfColour;
     for (int y = 0; y < backdrop_.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
-        const bool uniform = std::all_of(row, row + backdrop_.width(),
-                                         [first = row[0]](QRgb rgb) { return rgb == first; });
-        backdropRowColour_[static_cast<std::size_t>(y)] =
-            uniform ? std::optional<QRgb>(row[0]) : std::nullopt;
+        if (!std::all_of(row, row + backdrop_.width(),
+                         [first = row[0]](QRgb rgb) { return rgb == first; })) {
+            continue;
+        }
+        rowColour[static_cast<std::size_t>(y)] = row[0];
+        auto counted = std::find_if(rowsOfColour.begin(), rowsOfColour.end(),
+                                    [&](const auto& entry) { return entry.first == row[0]; });
+        if (counted == rowsOfColour.end()) {
+            rowsOfColour.emplace_back(row[0], 1);
+        } else {
+            ++counted->second;
+        }
     }
+    std::optional<QRgb> fill;
+    if (!rowsOfColour.empty()) {
+        fill = std::max_element(rowsOfColour.begin(), rowsOfColour.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; })
+                   ->first;
+    }
+    backdropOtherRows_.clear();
+    for (int y = 0; y < backdrop_.height(); ++y) {
+        const auto& colour = rowColour[static_cast<std::size_t>(y)];
+        if (!colour || colour != fill) {
+            backdropOtherRows_.push_back({y, colour});
+        }
+    }
+    // (An image with no row all of one colour: every row is copied.)
+    backdropFill_ = fill.value_or(0);
     backdropKey_ = key;
     backdropKept_ = true;
     // What was drawn so far is the backdrop: still to be shown, never to
@@ -319,32 +345,33 @@ bool PictureBox::RestoreBackdrop(const BackdropKey& key) {
     if (drawn.isEmpty()) {
         return true;
     }
-    // Rows of the backdrop that are all one colour (the plot's grid has
-    // only such rows) are filled, as Cls fills, rather than copied, which
-    // reads as much again; a pixel that was not drawn over gets the value
-    // it already has.
+    // The whole rectangle is filled with the colour most rows have, as Cls
+    // fills the image, and then the few other rows (the grid's lines) are
+    // written over it: cheaper than copying, which reads as much again, and
+    // never dearer than Cls with the grid drawn again. A pixel that was not
+    // drawn over gets the value it already has.
     Pixels px = Writable();
+    QRgb* const corner = px.bits + drawn.top() * px.stride + drawn.left();
+    // (QImage's own fill is the fastest there is.)
+    QImage(reinterpret_cast<uchar*>(corner), drawn.width(), drawn.height(),
+           px.stride * static_cast<qsizetype>(sizeof(QRgb)), image_.format())
+        .fill(backdropFill_);
     const auto* from = reinterpret_cast<const QRgb*>(backdrop_.constBits());
     const qsizetype fromStride = backdrop_.bytesPerLine() / 4;
-    for (int y = drawn.top(); y <= drawn.bottom();) {
-        QRgb* to = px.bits + y * px.stride + drawn.left();
-        const auto& colour = backdropRowColour_[static_cast<std::size_t>(y)];
-        if (!colour) {
-            std::memcpy(to, from + y * fromStride + drawn.left(),
-                        static_cast<std::size_t>(drawn.width()) * sizeof(QRgb));
-            ++y;
+    for (const BackdropRow& row : backdropOtherRows_) {
+        if (row.y < drawn.top()) {
             continue;
         }
-        int rows = 1;
-        while (y + rows <= drawn.bottom() &&
-               backdropRowColour_[static_cast<std::size_t>(y + rows)] == colour) {
-            ++rows;
+        if (row.y > drawn.bottom()) {
+            break;
         }
-        // (QImage's own fill is the fastest there is.)
-        QImage(reinterpret_cast<uchar*>(to), drawn.width(), rows, px.stride * sizeof(QRgb),
-               image_.format())
-            .fill(*colour);
-        y += rows;
+        QRgb* to = px.bits + row.y * px.stride + drawn.left();
+        if (row.colour) {
+            std::fill_n(to, drawn.width(), *row.colour);
+        } else {
+            std::memcpy(to, from + row.y * fromStride + drawn.left(),
+                        static_cast<std::size_t>(drawn.width()) * sizeof(QRgb));
+        }
     }
     // The backdrop again: to be shown, and no longer drawn over.
     restored_ |= drawn;

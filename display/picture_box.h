@@ -157,7 +157,12 @@ class PictureBox : public QWidget {
     // The backdrop. What was drawn over since it was kept or last restored
     // is drawn_ and dirty_ together.
     QImage backdrop_;
-    std::vector<std::optional<QRgb>> backdropRowColour_; // per row, when all one colour
+    struct BackdropRow {
+        int y;
+        std::optional<QRgb> colour; // when the row is all of one colour
+    };
+    QRgb backdropFill_ = 0;                      // the colour most rows are all of
+    std::vector<BackdropRow> backdropOtherRows_; // the other rows, top to bottom
     BackdropKey backdropKey_{};
     bool backdropKept_ = false;
     QRect drawn_;    // drawn since, and already handed to painting
