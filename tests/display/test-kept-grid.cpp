@@ -130,29 +130,41 @@ std::vector<Step> Steps() {
 
 } // namespace
 
+// Both ways a pass can end: its changes handed to painting (as the run
+// loop's frames do, which is where the plot gathers what it will write back)
+// or held for a later frame (as passes within one refresh are).
 TEST(KeptGrid, EveryPassLeavesThePictureThatDrawingAfreshWould) {
-    auto s = StartedState(64);
-    PictureBox display;
-    PictureBox wfall;
-    MakeDisplay(display, 64);
-    MakeWfall(wfall, 64);
-    for (const Step& step : Steps()) {
-        step.before(*s, display);
-        if (wfall.ScaleWidth() != display.ScaleWidth()) {
-            wfall.SetScaleWidth(display.ScaleWidth());
+    for (const bool shownEachPass : {true, false}) {
+        auto s = StartedState(64);
+        PictureBox display;
+        PictureBox wfall;
+        MakeDisplay(display, 64);
+        MakeWfall(wfall, 64);
+        for (const Step& step : Steps()) {
+            step.before(*s, display);
+            if (wfall.ScaleWidth() != display.ScaleWidth()) {
+                wfall.SetScaleWidth(display.ScaleWidth());
+            }
+            std::vector<float> levels;
+            for (std::int32_t i = 0; i <= s->FFTPoints / 2; ++i) {
+                levels.push_back(step.levelOf(i));
+            }
+            const QImage expected = DrawnAfresh(*s, s->PrevLevel, display.ScaleWidth(),
+                                                display.BackColour(), step.spectrumMode, levels);
+            DrawGrid(*s, display, step.spectrumMode);
+            for (std::int32_t i = 0; i <= s->FFTPoints / 2; ++i) {
+                DrawBin(*s, display, wfall, i, levels[static_cast<std::size_t>(i)],
+                        step.spectrumMode);
+            }
+            NextWFRow(*s, wfall);
+            ASSERT_EQ(display.Image(), expected)
+                << step.what << (shownEachPass ? ", shown each pass" : ", held");
+            if (shownEachPass) {
+                display.ShowChanges();
+            } else {
+                display.HoldChanges();
+            }
         }
-        std::vector<float> levels;
-        for (std::int32_t i = 0; i <= s->FFTPoints / 2; ++i) {
-            levels.push_back(step.levelOf(i));
-        }
-        const QImage expected = DrawnAfresh(*s, s->PrevLevel, display.ScaleWidth(),
-                                            display.BackColour(), step.spectrumMode, levels);
-        DrawGrid(*s, display, step.spectrumMode);
-        for (std::int32_t i = 0; i <= s->FFTPoints / 2; ++i) {
-            DrawBin(*s, display, wfall, i, levels[static_cast<std::size_t>(i)], step.spectrumMode);
-        }
-        NextWFRow(*s, wfall);
-        ASSERT_EQ(display.Image(), expected) << step.what;
     }
 }
 
