@@ -10,9 +10,12 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
     const int state = (isEnabled() ? 1 : 0) | (isActiveWindow() ? 2 : 0) | (underMouse() ? 4 : 0) |
                       (isReadOnly() ? 8 : 0) | (hasFrame() ? 16 : 0);
     return {text(),
+            displayText(),
+            inputMask(),
             size(),
             palette().cacheKey(),
             font().key(),
+            logicalDpiY(),
             style(),
             state,
             static_cast<int>(alignment()),
@@ -29,17 +32,26 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
 }
 
 // Copying kept pixels gives what painting gives only onto the same kind of
-// image at the same scale, and without a cursor that blinks. The kind of
-// image, or none.
+// image at the same scale, and without a cursor that blinks. A style sheet
+// can make the box's looks depend on more than the look records (its
+// ancestors' sheets, pseudo-states). The kind of image, or none.
 QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
-    if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0) {
+    if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0 ||
+        testAttribute(Qt::WA_StyleSheet)) {
+        return QImage::Format_Invalid;
+    }
+    // Painting through a scale or a rotation (a render into a scaled
+    // painter) gives other pixels than the kept ones; the window's own
+    // painting only moves the box to its place.
+    if (painter.deviceTransform().type() > QTransform::TxTranslate) {
         return QImage::Format_Invalid;
     }
     const QPaintEngine* engine = painter.paintEngine();
     const auto* target =
         engine != nullptr ? dynamic_cast<const QImage*>(engine->paintDevice()) : nullptr;
-    if (target == nullptr || (target->format() != QImage::Format_RGB32 &&
-                              target->format() != QImage::Format_ARGB32_Premultiplied)) {
+    if (target == nullptr || target->devicePixelRatio() != 1.0 ||
+        (target->format() != QImage::Format_RGB32 &&
+         target->format() != QImage::Format_ARGB32_Premultiplied)) {
         return QImage::Format_Invalid;
     }
     return target->format();

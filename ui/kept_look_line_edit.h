@@ -7,8 +7,9 @@
 // window paints beneath it, for the last two looks it had (a look: its
 // text and everything else its painting reads), and paints the same look
 // again by copying them. While it has the keyboard focus (a blinking
-// cursor) or paints on anything but a 32-bit RGB image, it paints as any
-// text box does.
+// cursor), is styled by a style sheet, or paints on anything but a 32-bit
+// RGB image at one pixel per pixel without scaling, it paints as any text
+// box does.
 #pragma once
 
 #include <QFont>
@@ -33,9 +34,12 @@ class KeptLookLineEdit : public QLineEdit {
   private:
     struct Look {
         QString text;
+        QString displayText; // the text as shown: echo mode, input mask
+        QString inputMask;
         QSize size;
         qint64 palette = 0;
         QString font;
+        int logicalDpi = 0; // the font's size in pixels follows it
         const QStyle* style = nullptr;
         int state = 0; // enabled, active window, mouse over, read-only, frame
         int alignment = 0;

@@ -113,7 +113,8 @@ TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
              b.setFont(font);
          }},
         {"without a frame", [](QLineEdit& b) { b.setFrame(false); }},
-        {"moved", [](QLineEdit& b) { b.move(7, 9); }},
+        // (Each box by its own offset: the two must not overlap.)
+        {"moved", [](QLineEdit& b) { b.move(b.pos() + QPoint(2, 3)); }},
         {"resized", [](QLineEdit& b) { b.resize(40, 22); }},
         {"focused, typed into, left",
          [](QLineEdit& b) {
@@ -121,6 +122,13 @@ TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
              QTest::keyClicks(&b, "ab");
              b.clearFocus();
          }},
+        {"an input mask", [](QLineEdit& b) { b.setInputMask("9;_"), b.setText("1"); }},
+        {"the mask's blank", [](QLineEdit& b) { b.setText(""); }},
+        {"no mask", [](QLineEdit& b) { b.setInputMask(""); }},
+        {"a style sheet",
+         [](QLineEdit& b) { b.setStyleSheet("QLineEdit { color: rgb(255, 200, 0); }"); }},
+        {"its text changed", [](QLineEdit& b) { b.setText("0"); }},
+        {"no style sheet", [](QLineEdit& b) { b.setStyleSheet(""); }},
         {"1 at last", [](QLineEdit& b) { b.setText("1"); }},
     };
     ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << "as first shown";
@@ -144,10 +152,21 @@ TEST(KeptLookLineEdit, RendersAsAPlainTextBox) {
         pair.window.render(&image);
         return image.copy(box.geometry());
     };
+    // Through a painter that scales: the box's own painting, not copies.
+    const auto scaled = [&pair](const QLineEdit& box) {
+        QImage image(pair.window.size() * 2, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        pair.window.render(&painter);
+        painter.end();
+        return image.copy(QRect(box.pos() * 2, box.size() * 2));
+    };
     for (const char* text : {"0", "1", "0", "1"}) {
         pair.Both([text](QLineEdit& b) { b.setText(text); });
         for (int time = 1; time <= 2; ++time) { // the second time from kept pixels
             ASSERT_EQ(rendered(*pair.kept), rendered(*pair.plain)) << text << ", time " << time;
+            ASSERT_EQ(scaled(*pair.kept), scaled(*pair.plain)) << text << ", time " << time;
             EXPECT_EQ(pair.Grabbed(*pair.kept), pair.Grabbed(*pair.plain)) << text;
             QCoreApplication::processEvents();
         }
