@@ -5,6 +5,7 @@
 #include "ui/list_box.h"
 #include "ui/window_icon.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QPainter>
 
@@ -48,6 +49,8 @@ Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget
     LayOutControls();
     SetFocusOrder();
     WireEvents();
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &Form1::ShowDrawnBeforeNestedSleep);
 }
 
 Form1::~Form1() = default;

@@ -120,6 +120,8 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void PumpEvents();
     void ShowFrame();
     void ShowDrawnNow();
+    void TakeBackRepaintRequest();
+    void ShowDrawnBeforeNestedSleep();
 
     // Runs a control's handler now or, when the control fired while a block
     // records (a scroll bar's auto-repeat, a list's auto-scroll: timers, not
@@ -143,6 +145,10 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     bool programEnded_ = false;
     // Since the run loop last let a frame reach the screen.
     QElapsedTimer sinceShown_;
+    // Set while the window's repaint request is taken back for the next
+    // frame, and while the pump runs.
+    bool repaintRequestTakenBack_ = false;
+    bool pumping_ = false;
     // Handlers waiting for the end of the pass, in the order they fired.
     std::array<Handler, 9> deferred_{};
     std::size_t deferredCount_ = 0;

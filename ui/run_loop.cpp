@@ -53,6 +53,10 @@ bool Form1::RunPass() {
     }
     const bool spectrumMode = DoFFT->isChecked();
     AnalyseBlock(s, SubtrAv->isChecked(), spectrumMode);
+    // ShowFrame shows or holds what the pass draws: the pictures need not
+    // ask for a flush of their own.
+    Display->SetCallerShows(true);
+    Wfall->SetCallerShows(true);
     DrawGrid(s, *Display, spectrumMode);
     const std::int32_t lastBin = s.FFTPoints / 2;
     for (std::int32_t k = 0; k <= lastBin; ++k) {
@@ -60,13 +64,15 @@ bool Form1::RunPass() {
     }
     NextWFRow(s, *Wfall);
     ShowFrame();
+    Display->SetCallerShows(false);
+    Wfall->SetCallerShows(false);
     WaitBlock(capture_);
     ReleaseBlock(capture_);
     ShowPa->setText(QString::number(s.PingPongFlag));
     // The new digit reaches the screen with the next pass's frame, which
     // follows as soon as the block just completed is analysed and drawn:
     // one repaint per pass rather than a second one for the digit alone.
-    QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+    TakeBackRepaintRequest();
     PumpEvents();
     if (programEnded_) {
         return false;
@@ -105,7 +111,7 @@ void Form1::ShowFrame() {
         Display->HoldChanges();
         Wfall->HoldChanges();
         // The text boxes' own repaint request waits for the same frame.
-        QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+        TakeBackRepaintRequest();
         return;
     }
     sinceShown_.start();
@@ -114,15 +120,37 @@ void Form1::ShowFrame() {
 
 // Paints at once whatever the run loop has drawn and not yet shown.
 void Form1::ShowDrawnNow() {
+    repaintRequestTakenBack_ = false;
     Display->ShowChanges();
     QEvent paintNow(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(this, &paintNow);
 }
 
+// The window's changes wait for the next frame: Qt asks for one repaint
+// and then waits for it, so with its request taken back nothing the window
+// changes is painted until the run loop shows a frame.
+void Form1::TakeBackRepaintRequest() {
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+    repaintRequestTakenBack_ = true;
+}
+
 void Form1::PumpEvents() {
     RunDeferredHandlers();
     blockWait_.HandOnHeldInput();
+    const bool outerPumping = pumping_;
+    pumping_ = true;
     QCoreApplication::processEvents();
+    pumping_ = outerPumping;
+}
+
+// The pump itself never sleeps; a loop that is about to sleep inside it is
+// a handler's own (a context menu, a dialog, a pause). Before it sleeps the
+// window shows what waits for the next frame, so that the window's changes
+// reach the screen while that loop runs.
+void Form1::ShowDrawnBeforeNestedSleep() {
+    if (pumping_ && repaintRequestTakenBack_) {
+        ShowDrawnNow();
+    }
 }
 
 // While paused the handler holds the run loop below it on the stack and
