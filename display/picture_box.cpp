@@ -390,7 +390,7 @@ void PictureBox::MarkDirty(QRect pixels) {
 }
 
 void PictureBox::PostFlush() {
-    if (!flushPosted_) {
+    if (!flushPosted_ && !callerShows_) {
         flushPosted_ = true;
         QCoreApplication::postEvent(this, new QEvent(kFlushEvent));
     }

@@ -103,6 +103,10 @@ class PictureBox : public QWidget {
     // drawing (or ShowChanges) shows it together with that.
     void ShowChanges();
     void HoldChanges();
+    // While set, drawing posts no flush of its own: the caller promises to
+    // show or hold what it draws (the run loop does, every pass), which
+    // spares a posted event and an event-loop round per picture and pass.
+    void SetCallerShows(bool callerShows) { callerShows_ = callerShows; }
 
     const QImage& Image() const { return image_; }
     Colour PixelAt(int x, int y) const; // inner-area pixel, as a Colour
@@ -168,4 +172,5 @@ class PictureBox : public QWidget {
     QRect drawn_;    // drawn since, and already handed to painting
     QRect restored_; // written back, not yet handed to painting
     bool flushPosted_ = false;
+    bool callerShows_ = false;
 };
