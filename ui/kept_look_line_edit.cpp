@@ -1,5 +1,6 @@
 #include "ui/kept_look_line_edit.h"
 
+#include <QBackingStore>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -57,24 +58,29 @@ QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
     return target->format();
 }
 
-// What the window paints beneath the box, then the box over it, each by
-// its own painting: the pixels a repaint of the box leaves on the screen.
-// (Rendering is not possible inside a paint event: the box keeps a look
-// after painting it.)
-void KeptLookLineEdit::KeepLook(const Look& look) {
-    if (look != CurrentLook(look.format) || Find(look) != nullptr) {
-        return; // changed since, or kept already
+// The box has just painted itself, whole, into its window's backing store,
+// over what the window painted beneath it: those pixels are its look, as
+// they reach the screen. (Only there: a render into another image need not
+// have the window's painting beneath the box.)
+void KeptLookLineEdit::KeepPainted(const Look& look) {
+    if (Find(look) != nullptr) {
+        return;
+    }
+    QPainter painter(this);
+    const QPaintEngine* engine = painter.paintEngine();
+    QBackingStore* store = window()->backingStore();
+    if (engine == nullptr || store == nullptr || engine->paintDevice() != store->paintDevice()) {
+        return;
+    }
+    const auto* target = dynamic_cast<const QImage*>(engine->paintDevice());
+    const QRect where = painter.deviceTransform().mapRect(rect());
+    if (target == nullptr || !target->rect().contains(where)) {
+        return;
     }
     KeptImage& slot = kept_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % kept_.size();
     slot.look = look;
-    slot.pixels = QImage(size(), look.format);
-    slot.pixels.fill(Qt::black);
-    parentWidget()->render(&slot.pixels, QPoint(), QRegion(geometry()),
-                           QWidget::DrawWindowBackground);
-    painting_ = true;
-    render(&slot.pixels, QPoint(), QRegion(), QWidget::DrawChildren);
-    painting_ = false;
+    slot.pixels = target->copy(where);
 }
 
 const QImage* KeptLookLineEdit::Find(const Look& look) const {
@@ -87,22 +93,25 @@ const QImage* KeptLookLineEdit::Find(const Look& look) const {
 }
 
 void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
-    if (painting_) {
-        QLineEdit::paintEvent(e);
-        return;
-    }
-    QPainter painter(this);
-    const QImage::Format format = KeepableTarget(painter);
-    if (format != QImage::Format_Invalid) {
-        const Look look = CurrentLook(format);
+    Look look;
+    {
+        QPainter painter(this);
+        const QImage::Format format = KeepableTarget(painter);
+        if (format == QImage::Format_Invalid) {
+            painter.end();
+            QLineEdit::paintEvent(e);
+            return;
+        }
+        look = CurrentLook(format);
         if (const QImage* pixels = Find(look)) {
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(0, 0, *pixels);
+            ++repaintsFromKept_;
             return;
         }
-        QMetaObject::invokeMethod(
-            this, [this, look] { KeepLook(look); }, Qt::QueuedConnection);
     }
-    painter.end();
     QLineEdit::paintEvent(e);
+    if ((QRegion(rect()) - e->region()).isEmpty()) {
+        KeepPainted(look);
+    }
 }

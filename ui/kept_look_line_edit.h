@@ -28,6 +28,9 @@ class KeptLookLineEdit : public QLineEdit {
   public:
     explicit KeptLookLineEdit(QWidget* parent = nullptr);
 
+    // How many repaints copied kept pixels rather than painting.
+    int RepaintsFromKept() const { return repaintsFromKept_; }
+
   protected:
     void paintEvent(QPaintEvent* e) override;
 
@@ -57,7 +60,7 @@ class KeptLookLineEdit : public QLineEdit {
     };
     Look CurrentLook(QImage::Format format) const;
     QImage::Format KeepableTarget(const QPainter& painter) const;
-    void KeepLook(const Look& look);
+    void KeepPainted(const Look& look);
     const QImage* Find(const Look& look) const;
 
     struct KeptImage {
@@ -66,5 +69,5 @@ class KeptLookLineEdit : public QLineEdit {
     };
     std::array<KeptImage, 2> kept_;
     std::size_t nextSlot_ = 0;
-    bool painting_ = false; // painting a look to keep
+    int repaintsFromKept_ = 0;
 };

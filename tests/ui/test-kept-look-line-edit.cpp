@@ -142,6 +142,25 @@ TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
     }
 }
 
+// As the run loop uses it: a new digit with every pass, painted at once,
+// with no event handled between the painting and the next digit.
+TEST(KeptLookLineEdit, AlternatingDigitsRepaintFromKeptPixels) {
+    Pair pair;
+    int fromKeptBefore = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        if (pass == 2) {
+            fromKeptBefore = pair.kept->RepaintsFromKept();
+        }
+        for (QLineEdit* box : {static_cast<QLineEdit*>(pair.kept), pair.plain}) {
+            box->setText(pass % 2 == 0 ? "1" : "0");
+            box->repaint();
+        }
+        ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << "pass " << pass;
+    }
+    // Both looks were kept in the first two passes; the last four copy them.
+    EXPECT_EQ(pair.kept->RepaintsFromKept() - fromKeptBefore, 4);
+}
+
 // Rendered into an image with an alpha channel, as the window system's
 // images often are, and into a grab: the box's own painting too.
 TEST(KeptLookLineEdit, RendersAsAPlainTextBox) {
