@@ -87,8 +87,11 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 # PipeWire needs no keep-alive, and a low-latency reader would pull the
-# whole graph to a small quantum, which glitches.
-wait_for_tone_data
+# whole graph to a small quantum, which glitches. A reader that names no
+# latency gets its first fragment only after 2 s; one of 100 ms asks for
+# more than the graph's largest quantum (43 ms) as pacat does, so the graph
+# keeps its quantum, and it gets data within a quarter of a second.
+wait_for_tone_data --latency-msec=100
 
 export_test_environment PipeWire "$pulse_pid"
 export SFFT_PIPEWIRE_PID=$pipewire_pid
