@@ -480,7 +480,7 @@ TEST_F(PulseRecording, BlockSizeChangesKeepRecording) {
         state->FFTPoints = points;
         WindHamming(*state);
         Pass(); // the first block at this size
-        Analyse();
+        Pass();
         EXPECT_EQ(StrongestBin(), ToneBin()) << "N = " << points;
         ASSERT_NE(state->hWaveIn, 0u);
     }

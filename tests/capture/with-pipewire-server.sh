@@ -57,6 +57,9 @@ mkdir -p "$work/home"
 mkdir -m 700 "$work/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 unset PULSE_SERVER PULSE_SOURCE PULSE_SINK PIPEWIRE_REMOTE
+# libpulse takes the server named on an X display's root window before the
+# runtime folder's.
+unset DISPLAY
 
 pipewire >"$work/pipewire.log" 2>&1 &
 pipewire_pid=$!
