@@ -87,15 +87,16 @@ pings_answered() {
 }
 
 # Waits up to SECONDS for the window to show the tone at N = 1024 (as
-# shot-check reads it), looking every half second; returns 1 if it did not.
-# Blocks of the tone have then been recorded, analysed and drawn.
-# Usage: tone_shown SECONDS
+# shot-check reads it, its verdict in $work/shot-check.log), taking a
+# screenshot into SHOT every half second; returns 1 if it did not. Blocks of
+# the tone have then been recorded, analysed and drawn.
+# Usage: tone_shown SECONDS [SHOT]
 tone_shown() {
-    local deadline=$(($(date +%s) + $1))
+    local deadline=$(($(date +%s) + $1)) shot=${2:-$work/recording.png}
     while :; do
         kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-        import -window root "$work/recording.png"
-        if "$shot_check" "$work/recording.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 \
+        import -window root "$shot"
+        if "$shot_check" "$shot" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 \
             >"$work/shot-check.log" 2>&1; then
             return 0
         fi
@@ -145,22 +146,11 @@ tone)
     # the window may draw late: the screenshot is taken again every half
     # second until 20 s after Start. Once it shows the tone, one more a
     # second later must show it too: the picture stays right as blocks come.
-    deadline=$(($(date +%s) + 20))
     sleep 4
-    while :; do
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-        import -window root "$out/tone.png"
-        if "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 \
-            >"$work/shot-check.log" 2>&1; then
-            cat "$work/shot-check.log"
-            break
-        fi
-        if [ "$(date +%s)" -ge "$deadline" ]; then
-            cat "$work/shot-check.log"
-            fail "the tone is not where it should be"
-        fi
-        sleep 0.5
-    done
+    shown=0
+    tone_shown 16 "$out/tone.png" && shown=1
+    cat "$work/shot-check.log"
+    [ "$shown" -eq 1 ] || fail "the tone is not where it should be"
     sleep 1
     import -window root "$out/tone-later.png"
     "$shot_check" "$out/tone-later.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 ||
