@@ -37,6 +37,11 @@ bash scripts/install-deps.sh test
 stage_done
 
 jobs=$(nproc)
+# Most tests wait on real time rather than compute (a private server's tone,
+# a block that records, a window polled), and each has its own servers,
+# display and runtime folder: several run side by side on each core.
+test_jobs=$((4 * jobs))
+[ "$test_jobs" -le 16 ] || test_jobs=16
 declare -A title=(
     [default]="tests"
     [asan]="tests under ASan+UBSan"
@@ -57,7 +62,7 @@ for preset in "${presets[@]}"; do
     stage "${title[$preset]}"
     echo "=== ${title[$preset]} ==="
     log=${dir[$preset]}/ctest.log
-    if ctest --preset "$preset" -j "$jobs" | tee "$log"; then
+    if ctest --preset "$preset" -j "$test_jobs" | tee "$log"; then
         summary+=("${title[$preset]}: $(grep -E 'tests passed' "$log" | tail -n 1)")
     else
         summary+=("${title[$preset]}: FAILED")

@@ -12,15 +12,26 @@ tone_desc="Tone Speakers"
 quiet_desc="Quiet Speakers"
 mic_desc="Test Microphones — Mikrofon Düsseldorf"
 
+# True while the process PID runs. One that has exited but that its parent
+# has not reaped yet (a zombie) has ended: PulseAudio's daemon belongs to
+# init, which may reap it only seconds later, and `kill -0` still finds it
+# until then.
+running() { # pid
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
 stop_pid() { # pid: SIGCONT in case a test froze it, TERM, then KILL after 5 s
     local pid=$1
     [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2>/dev/null || return 0
+    running "$pid" || return 0
     kill -CONT "$pid" 2>/dev/null || true
     kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
+    for _ in $(seq 100); do
+        running "$pid" || return 0
+        sleep 0.05
     done
     kill -KILL "$pid" 2>/dev/null || true
 }
@@ -94,9 +105,22 @@ play_tone_with_pacat() {
 
 # Without a client holding it at low latency a null sink runs at 2 s latency
 # and the first data arrives up to 2 s late. Sets keep_pid.
+#
+# A null sink loaded with no client has already rendered 2 s ahead, and
+# renders again only when those have played: the keep-alive's latency
+# counts from then on. Suspending and resuming the sink once the keep-alive
+# records restarts its clock at that latency, so that data flows at once
+# rather than 2 s later. Should the keep-alive not be connected in time,
+# the data comes as late as it would have anyway: wait_for_tone_data waits
+# for it either way.
 keep_tone_sink_at_low_latency() {
     parec -d tone.monitor --raw --latency-msec=20 >/dev/null 2>&1 &
     keep_pid=$!
+    for _ in $(seq 100); do
+        [ -z "$(pactl list short source-outputs 2>/dev/null)" ] || break
+        sleep 0.02
+    done
+    pactl suspend-sink tone 1 && pactl suspend-sink tone 0
 }
 
 # A fresh server delivers its first capture data a good while after it

@@ -51,15 +51,20 @@ struct RealCapture : testing::Test {
     // One pass of the run loop without drawing; the time the block completed.
     Clock::time_point Pass() {
         QueueBlock(context);
+        Analyse();
+        WaitBlock(context);
+        const auto done = Clock::now();
+        ReleaseBlock(context);
+        return done;
+    }
+
+    // The levels of the block completed last, as a pass finds them.
+    void Analyse() {
         AnalyseBlock(*state, true, true);
         levels.clear();
         for (std::int32_t k = 0; k <= state->FFTPoints / 2; ++k) {
             levels.push_back(BinLevel(*state, k, true));
         }
-        WaitBlock(context);
-        const auto done = Clock::now();
-        ReleaseBlock(context);
-        return done;
     }
 
     std::int32_t StrongestBin() const {
@@ -141,7 +146,9 @@ void RealCapture::RecordTone(std::int32_t points, int blocks) {
         done.push_back(Pass());
         ASSERT_NE(state->hWaveIn, 0u) << "pass " << pass;
     }
-    Pass(); // analyses the last block
+    // The last block's levels, without recording one more block to find
+    // them.
+    Analyse();
     EXPECT_EQ(StrongestBin(), toneBin) << "last block";
     CloseInputDevice(context);
     EXPECT_TRUE(alerts.messages.empty());

@@ -222,9 +222,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PulseStalledWindow, testing::Values(1024, 4096))
 namespace {
 
 // A null sink that nothing plays into, on a server that suspends idle
-// devices after a second: as on a desktop, its monitor sleeps until a
-// client records from it, and its first data comes about two seconds
-// after the record stream connects.
+// devices: as on a desktop, its monitor sleeps until a client records from
+// it, and its first data comes about two seconds after the record stream
+// connects. A desktop suspends after some seconds; the test has the sink
+// suspend as soon as it is idle, as how long it slept does not change how
+// slowly it wakes, and each start still waits until the server reports it
+// suspended.
 struct PulseSuspendedSource : DelayCapture {
     static constexpr const char* kSink = "sleepy";
     static constexpr const char* kShown = "Monitor of Sleepy";
@@ -235,7 +238,7 @@ struct PulseSuspendedSource : DelayCapture {
                               "rate=8000 channels=1 "
                               "sink_properties=device.description=Sleepy >/dev/null"),
                   0);
-        ASSERT_EQ(std::system("pactl load-module module-suspend-on-idle timeout=1 >/dev/null"), 0);
+        ASSERT_EQ(std::system("pactl load-module module-suspend-on-idle timeout=0 >/dev/null"), 0);
         Connect();
     }
 

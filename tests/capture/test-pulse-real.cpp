@@ -106,11 +106,7 @@ struct PulseCapture : testing::Test {
     std::vector<std::int16_t> Pass(Clock::time_point* done = nullptr) {
         const std::uint8_t queued = state->PingPongFlag;
         QueueBlock(*context);
-        AnalyseBlock(*state, true, true);
-        levels.clear();
-        for (std::int32_t k = 0; k <= state->FFTPoints / 2; ++k) {
-            levels.push_back(BinLevel(*state, k, true));
-        }
+        Analyse();
         WaitBlock(*context);
         if (done != nullptr) {
             *done = Clock::now();
@@ -119,6 +115,15 @@ struct PulseCapture : testing::Test {
         std::vector<std::int16_t> block(filled, filled + state->FFTPoints);
         ReleaseBlock(*context);
         return block;
+    }
+
+    // The levels of the block completed last, as a pass finds them.
+    void Analyse() {
+        AnalyseBlock(*state, true, true);
+        levels.clear();
+        for (std::int32_t k = 0; k <= state->FFTPoints / 2; ++k) {
+            levels.push_back(BinLevel(*state, k, true));
+        }
     }
 
     std::int32_t StrongestBin() const {
@@ -312,7 +317,9 @@ void PulseToneAtN::RecordTone(ToneRun& run) {
             strongest.push_back(StrongestBin());
         }
     }
-    Pass(); // analyses the last block
+    // The last block's levels, without recording one more block to find
+    // them.
+    Analyse();
     strongest.push_back(StrongestBin());
     CloseInputDevice(*context);
     EXPECT_TRUE(alerts.messages.empty());

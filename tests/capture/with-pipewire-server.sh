@@ -57,6 +57,9 @@ mkdir -p "$work/home"
 mkdir -m 700 "$work/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 unset PULSE_SERVER PULSE_SOURCE PULSE_SINK PIPEWIRE_REMOTE
+# libpulse takes the server named on an X display's root window before the
+# runtime folder's.
+unset DISPLAY
 
 pipewire >"$work/pipewire.log" 2>&1 &
 pipewire_pid=$!
@@ -87,8 +90,11 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 # PipeWire needs no keep-alive, and a low-latency reader would pull the
-# whole graph to a small quantum, which glitches.
-wait_for_tone_data
+# whole graph to a small quantum, which glitches. A reader that names no
+# latency gets its first fragment only after 2 s; one of 100 ms asks for
+# more than the graph's largest quantum (43 ms) as pacat does, so the graph
+# keeps its quantum, and it gets data within a quarter of a second.
+wait_for_tone_data --latency-msec=100
 
 export_test_environment PipeWire "$pulse_pid"
 export SFFT_PIPEWIRE_PID=$pipewire_pid

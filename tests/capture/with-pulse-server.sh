@@ -48,6 +48,10 @@ mkdir -p "$work/home"
 mkdir -m 700 "$work/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 unset PULSE_SERVER PULSE_SOURCE PULSE_SINK
+# On a session bus only one server can hold PulseAudio's name, so a second
+# private server beside it would exit; and libpulse takes the server named
+# on an X display's root window before the runtime folder's.
+unset DBUS_SESSION_BUS_ADDRESS DISPLAY
 
 pulseaudio -D -n --exit-idle-time=-1 --log-target="file:$work/pulse.log" \
     -L module-native-protocol-unix

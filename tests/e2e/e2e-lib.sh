@@ -120,10 +120,10 @@ e2e_start_recording() {
     "$program" >"$log" 2>&1 &
     app_pid=$!
 
-    wid=$(timeout 20 xdotool search --sync --name '^Testing Soundcard FFT etc$' | head -n 1) ||
-        fail "the window did not appear"
-    # Let the window map and settle before clicking into it.
-    sleep 1
+    # Once the window is mapped, what is typed and clicked into it waits in
+    # its queue: the program fills its lists before it shows the window,
+    # and with no window manager nothing moves the window afterwards.
+    wid=$(e2e_wait_window 20 '^Testing Soundcard FFT etc$') || fail "the window did not appear"
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$wid")" # sets X and Y
     wx=$X wy=$Y

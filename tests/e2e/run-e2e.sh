@@ -87,6 +87,38 @@ pings_answered() {
     fi
 }
 
+# Waits up to SECONDS for the window to show the tone at N = 1024 (as
+# shot-check reads it, its verdict in $work/shot-check.log), taking a
+# screenshot into SHOT every half second; returns 1 if it did not. Blocks of
+# the tone have then been recorded, analysed and drawn.
+# Usage: tone_shown SECONDS [SHOT]
+tone_shown() {
+    local deadline=$(($(date +%s) + $1)) shot=${2:-$work/recording.png}
+    while :; do
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+        import -window root "$shot"
+        if "$shot_check" "$shot" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 \
+            >"$work/shot-check.log" 2>&1; then
+            return 0
+        fi
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.5
+    done
+}
+
+# Returns once the window WID has answered one window manager's ping, so
+# that its event loop has handled everything that came before (or after
+# 10 s without an answer, for the next step to judge). Without WINDOW-PROBE
+# it gives the window a second.
+# Usage: settled WID
+settled() {
+    if [ -x "$window_probe" ]; then
+        "$window_probe" ping "$1" 0.001 1000 10 >/dev/null 2>&1 || true
+    else
+        sleep 1
+    fi
+}
+
 # Before Start: the window takes the ping, and answers it while idle.
 idle_pings_then_size() { # points
     "$window_probe" protocols "$wid" >"$work/protocols.log" ||
@@ -115,22 +147,11 @@ tone)
     # the window may draw late: the screenshot is taken again every half
     # second until 20 s after Start. Once it shows the tone, one more a
     # second later must show it too: the picture stays right as blocks come.
-    deadline=$(($(date +%s) + 20))
     sleep 4
-    while :; do
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-        import -window root "$out/tone.png"
-        if "$shot_check" "$out/tone.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 \
-            >"$work/shot-check.log" 2>&1; then
-            cat "$work/shot-check.log"
-            break
-        fi
-        if [ "$(date +%s)" -ge "$deadline" ]; then
-            cat "$work/shot-check.log"
-            fail "the tone is not where it should be"
-        fi
-        sleep 0.5
-    done
+    shown=0
+    tone_shown 16 "$out/tone.png" && shown=1
+    cat "$work/shot-check.log"
+    [ "$shown" -eq 1 ] || fail "the tone is not where it should be"
     sleep 1
     import -window root "$out/tone-later.png"
     "$shot_check" "$out/tone-later.png" "$wx" "$wy" "$SFFT_TONE_HZ" 1024 ||
@@ -141,16 +162,16 @@ tone)
     app_pid=""
     ;;
 server-killed | server-frozen | source-removed)
-    sleep 3
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    # The fault comes while the program records: once the tone it
+    # recorded shows, as the tone scenario waits for it (up to 20 s).
+    tone_shown 20 || fail "the tone did not show within 20 s of Start: $(cat "$work/shot-check.log")"
     case $scenario in
     server-killed) kill -KILL "$SFFT_PULSE_PID" ;;
     server-frozen) kill -STOP "$SFFT_PULSE_PID" ;; # the server script resumes it on exit
     source-removed) pactl unload-module "$SFFT_TONE_MODULE" ;;
     esac
     # The wait gives up one block plus 2 s after the last block.
-    box=$(timeout 15 xdotool search --sync --name '^Woops$' | head -n 1) ||
-        fail "no message box after the fault"
+    box=$(e2e_wait_window 15 '^Woops$') || fail "no message box after the fault"
     import -window root "$out/$scenario.png"
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended instead of reporting"
     "$close_window" "$box"
@@ -206,13 +227,17 @@ frozen-start)
         box=$shown shown_ms=$took_ms
         runs+=("run $run: $shown_ms ms (limit $limit_ms ms, the ordinary start $answering_ms ms)")
         echo "frozen-start: ${runs[-1]}"
-        sleep 1 # let it settle before reading it or answering it
+        settled "$box" # before it is read or answered
         import -window root "$out/$scenario.png"
         # Return answers the box (OK) and the window has no default button;
-        # a window-manager close then ends the program either way. The box
-        # may be gone by then, with the program still ending.
+        # a window-manager close then ends the program either way, if it
+        # has not ended within half a second. The box may be gone by then,
+        # with the program still ending.
         xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-        sleep 0.5
+        for _ in $(seq 10); do
+            kill -0 "$app_pid" 2>/dev/null || break
+            sleep 0.05
+        done
         if kill -0 "$app_pid" 2>/dev/null; then
             "$close_window" "$box" 2>/dev/null || true
         fi
@@ -323,9 +348,8 @@ window-destroyed)
 
     "$program" >"$work/app.log" 2>&1 &
     app_pid=$!
-    wid=$(timeout 20 xdotool search --sync --name '^Testing Soundcard FFT etc$' | head -n 1) ||
-        fail "the window did not appear"
-    sleep 1
+    wid=$(e2e_wait_window 20 '^Testing Soundcard FFT etc$') || fail "the window did not appear"
+    settled "$wid" # idle in its event loop
     destroy_window "on the idle window"
 
     # The tone's keep-alive records too: the program's stream is the one
@@ -339,8 +363,8 @@ window-destroyed)
         sleep 0.1
     done
     [ -n "$ours" ] || fail "no record stream of the program's came up on the server"
-    sleep 2 # a few blocks into the recording
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    # A few blocks into the recording: the tone shows.
+    tone_shown 20 || fail "the tone did not show within 20 s of Start: $(cat "$work/shot-check.log")"
     destroy_window "while recording"
     left=$(comm -12 <(echo "$ours") <(source_outputs))
     [ -z "$left" ] || fail "the program's record stream $left is still on the server"
