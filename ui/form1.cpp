@@ -50,7 +50,7 @@ Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget
     SetFocusOrder();
     WireEvents();
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &Form1::ShowDrawnBeforeNestedSleep);
+            &Form1::ShowDrawnBeforeOtherSleep);
 }
 
 Form1::~Form1() = default;

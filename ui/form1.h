@@ -121,7 +121,7 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void ShowFrame();
     void ShowDrawnNow();
     void TakeBackRepaintRequest();
-    void ShowDrawnBeforeNestedSleep();
+    void ShowDrawnBeforeOtherSleep();
 
     // Runs a control's handler now or, when the control fired while a block
     // records (a scroll bar's auto-repeat, a list's auto-scroll: timers, not
@@ -146,9 +146,8 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     // Since the run loop last let a frame reach the screen.
     QElapsedTimer sinceShown_;
     // Set while the window's repaint request is taken back for the next
-    // frame, and while the pump runs.
+    // frame.
     bool repaintRequestTakenBack_ = false;
-    bool pumping_ = false;
     // Handlers waiting for the end of the pass, in the order they fired.
     std::array<Handler, 9> deferred_{};
     std::size_t deferredCount_ = 0;

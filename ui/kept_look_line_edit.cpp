@@ -4,6 +4,8 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 KeptLookLineEdit::KeptLookLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -32,13 +34,16 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
             format};
 }
 
-// Copying kept pixels gives what painting gives only onto the same kind of
-// image at the same scale, and without a cursor that blinks. A style sheet
-// can make the box's looks depend on more than the look records (its
-// ancestors' sheets, pseudo-states). The kind of image, or none.
+// Kept pixels are what the box and the window beneath it left in the
+// window's backing store: they stand for the box only when it paints there
+// again, at one pixel per pixel, without a cursor that blinks, and with its
+// text whole inside it (a longer text scrolls by where the cursor has been,
+// which the look does not record). A style sheet can make the box's looks
+// depend on more than the look records (its ancestors' sheets,
+// pseudo-states). The kind of image, or none.
 QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
     if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0 ||
-        testAttribute(Qt::WA_StyleSheet)) {
+        testAttribute(Qt::WA_StyleSheet) || !TextFitsWhole()) {
         return QImage::Format_Invalid;
     }
     // Painting through a scale or a rotation (a render into a scaled
@@ -48,8 +53,11 @@ QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
         return QImage::Format_Invalid;
     }
     const QPaintEngine* engine = painter.paintEngine();
-    const auto* target =
-        engine != nullptr ? dynamic_cast<const QImage*>(engine->paintDevice()) : nullptr;
+    QBackingStore* store = window()->backingStore();
+    if (engine == nullptr || store == nullptr || engine->paintDevice() != store->paintDevice()) {
+        return QImage::Format_Invalid;
+    }
+    const auto* target = dynamic_cast<const QImage*>(engine->paintDevice());
     if (target == nullptr || target->devicePixelRatio() != 1.0 ||
         (target->format() != QImage::Format_RGB32 &&
          target->format() != QImage::Format_ARGB32_Premultiplied)) {
@@ -58,21 +66,27 @@ QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
     return target->format();
 }
 
+// With a margin to spare: the box's own test of whether its text fits
+// rounds the text's width.
+bool KeptLookLineEdit::TextFitsWhole() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins());
+    const int kMargins = 8; // the box's own 2 a side, and as much again
+    return fontMetrics().horizontalAdvance(displayText()) + kMargins < contents.width();
+}
+
 // The box has just painted itself, whole, into its window's backing store,
 // over what the window painted beneath it: those pixels are its look, as
-// they reach the screen. (Only there: a render into another image need not
-// have the window's painting beneath the box.)
+// they reach the screen.
 void KeptLookLineEdit::KeepPainted(const Look& look) {
     if (Find(look) != nullptr) {
         return;
     }
     QPainter painter(this);
-    const QPaintEngine* engine = painter.paintEngine();
-    QBackingStore* store = window()->backingStore();
-    if (engine == nullptr || store == nullptr || engine->paintDevice() != store->paintDevice()) {
-        return;
-    }
-    const auto* target = dynamic_cast<const QImage*>(engine->paintDevice());
+    const auto* target = dynamic_cast<const QImage*>(painter.paintEngine()->paintDevice());
     const QRect where = painter.deviceTransform().mapRect(rect());
     if (target == nullptr || !target->rect().contains(where)) {
         return;

@@ -7,9 +7,9 @@
 // window paints beneath it, for the last two looks it had (a look: its
 // text and everything else its painting reads), and paints the same look
 // again by copying them. While it has the keyboard focus (a blinking
-// cursor), is styled by a style sheet, or paints on anything but a 32-bit
-// RGB image at one pixel per pixel without scaling, it paints as any text
-// box does.
+// cursor), is styled by a style sheet, holds a text too long to show whole,
+// or paints anywhere but into its window's backing store (a 32-bit image at
+// one pixel per pixel, without scaling), it paints as any text box does.
 #pragma once
 
 #include <QFont>
@@ -60,6 +60,7 @@ class KeptLookLineEdit : public QLineEdit {
     };
     Look CurrentLook(QImage::Format format) const;
     QImage::Format KeepableTarget(const QPainter& painter) const;
+    bool TextFitsWhole() const;
     void KeepPainted(const Look& look);
     const QImage* Find(const Look& look) const;
 

@@ -137,18 +137,17 @@ void Form1::TakeBackRepaintRequest() {
 void Form1::PumpEvents() {
     RunDeferredHandlers();
     blockWait_.HandOnHeldInput();
-    const bool outerPumping = pumping_;
-    pumping_ = true;
     QCoreApplication::processEvents();
-    pumping_ = outerPumping;
 }
 
-// The pump itself never sleeps; a loop that is about to sleep inside it is
-// a handler's own (a context menu, a dialog, a pause). Before it sleeps the
-// window shows what waits for the next frame, so that the window's changes
-// reach the screen while that loop runs.
-void Form1::ShowDrawnBeforeNestedSleep() {
-    if (pumping_ && repaintRequestTakenBack_) {
+// Any loop that is about to sleep while the window's repaint request is
+// taken back, other than the block wait's own, is one the run loop does not
+// follow at once with a frame: a handler's (a context menu, a dialog, a
+// pause), a message box, or the window's idle loop after the last pass.
+// Before it sleeps the window shows what waits for the next frame, so that
+// the window's changes reach the screen while that loop runs.
+void Form1::ShowDrawnBeforeOtherSleep() {
+    if (repaintRequestTakenBack_ && !blockWait_.Serving()) {
         ShowDrawnNow();
     }
 }

@@ -281,6 +281,7 @@ cpu)
     sleep "$seconds"
     t1=$(date +%s.%N) app1=$(thread_ns "$app_pid") xvfb1=$(thread_ns "$xvfb_pid")
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
+    [ -n "$app0" ] && [ -n "$app1" ] || fail "the scheduler's counters of the program's threads could not be read"
     share_of() { # NANOSECONDS: as a percentage of one core over the wall time measured
         awk -v c="$1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * c / 1e9 / (t1 - t0) }'
     }

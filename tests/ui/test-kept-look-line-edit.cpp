@@ -95,6 +95,12 @@ TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
         {"placeholder", [](QLineEdit& b) { b.setPlaceholderText("p"); }},
         {"selected", [](QLineEdit& b) { b.setText("01"), b.selectAll(); }},
         {"cursor moved", [](QLineEdit& b) { b.setCursorPosition(1); }},
+        // A text longer than the box shows the part the cursor has been in.
+        {"a long text", [](QLineEdit& b) { b.setText("0123456789"); }},
+        {"its cursor at the start", [](QLineEdit& b) { b.setCursorPosition(0); }},
+        {"its cursor at 2", [](QLineEdit& b) { b.setCursorPosition(2); }},
+        {"its cursor at the end", [](QLineEdit& b) { b.setCursorPosition(10); }},
+        {"its cursor at 2 again", [](QLineEdit& b) { b.setCursorPosition(2); }},
         {"a short text again", [](QLineEdit& b) { b.setText("1"); }},
         {"left aligned", [](QLineEdit& b) { b.setAlignment(Qt::AlignLeft); }},
         {"read-only", [](QLineEdit& b) { b.setReadOnly(true); }},
@@ -161,8 +167,9 @@ TEST(KeptLookLineEdit, AlternatingDigitsRepaintFromKeptPixels) {
     EXPECT_EQ(pair.kept->RepaintsFromKept() - fromKeptBefore, 4);
 }
 
-// Rendered into an image with an alpha channel, as the window system's
-// images often are, and into a grab: the box's own painting too.
+// Rendered into an image of its own (one with an alpha channel, as the
+// window system's often are, one painted through a scale, and a grab), the
+// box paints itself as any text box does, never from the pixels it kept.
 TEST(KeptLookLineEdit, RendersAsAPlainTextBox) {
     Pair pair;
     const auto rendered = [&pair](const QLineEdit& box) {
@@ -181,11 +188,19 @@ TEST(KeptLookLineEdit, RendersAsAPlainTextBox) {
         painter.end();
         return image.copy(QRect(box.pos() * 2, box.size() * 2));
     };
+    // On its own, without the window beneath it.
+    const auto alone = [](QLineEdit& box) {
+        QImage image(box.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        box.render(&image);
+        return image;
+    };
     for (const char* text : {"0", "1", "0", "1"}) {
         pair.Both([text](QLineEdit& b) { b.setText(text); });
-        for (int time = 1; time <= 2; ++time) { // the second time from kept pixels
+        for (int time = 1; time <= 2; ++time) { // after a look was kept on the screen
             ASSERT_EQ(rendered(*pair.kept), rendered(*pair.plain)) << text << ", time " << time;
             ASSERT_EQ(scaled(*pair.kept), scaled(*pair.plain)) << text << ", time " << time;
+            ASSERT_EQ(alone(*pair.kept), alone(*pair.plain)) << text << ", time " << time;
             EXPECT_EQ(pair.Grabbed(*pair.kept), pair.Grabbed(*pair.plain)) << text;
             QCoreApplication::processEvents();
         }

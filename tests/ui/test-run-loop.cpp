@@ -105,17 +105,7 @@ TEST_F(RunLoop, ANestedLoopInThePumpShowsTheNewDigitWhileItRuns) {
     // The digit set at the end of a pass waits for the next pass's frame;
     // a handler's own loop (a context menu, a dialog) must not keep it, or
     // anything else the window changes meanwhile, off the screen.
-    struct PaintCount : QObject {
-        int paints = 0;
-        QString painted;
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Paint) {
-                ++paints;
-                painted = static_cast<QLineEdit*>(o)->text();
-            }
-            return false;
-        }
-    } digit;
+    PaintedText digit;
     form.ShowPa->installEventFilter(&digit);
     int paintsBefore = -1;
     int paintsInside = -1;
