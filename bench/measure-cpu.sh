@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the real program's CPU while it records, as a user would see it:
 # under Xvfb, recording a private sound server's tone, the process's CPU
-# time (all its threads) over wall time at several block sizes and while
-# paused, and beside it the X server's, which draws what the program shows.
+# time (all its threads, from the scheduler's nanosecond counters) over wall
+# time at several block sizes and while paused, each thread's share and how
+# often it ran, and beside it the X server's, which draws what the program
+# shows.
 #
 # Usage: bench/measure-cpu.sh [BUILD-DIR] [SECONDS] [pulse|pipewire]
 #        (defaults: build, 10, pulse)
@@ -12,7 +14,8 @@ build=$(cd "${1:-$here/build}" && pwd)
 seconds=${2:-10}
 server=${3:-pulse}
 
-# Prints the program's share and the X server's, separated by a space.
+# Prints the program's share and the X server's, separated by a space, then
+# each of the program's threads on a line of its own.
 measure() { # points paused
     local out
     out=$(SFFT_TONE_HZ=1000 SFFT_CPU_POINTS=$1 SFFT_CPU_PAUSED=$2 SFFT_CPU_SECONDS=$seconds \
@@ -21,12 +24,14 @@ measure() { # points paused
         "$build/tests/e2e/shot-check" "$build/tests/e2e/close-window" "$build/cpu-shots")
     echo "$(sed -n 's/^cpu: .*: \(.*\) % of one core$/\1/p' <<<"$out")" \
         "$(sed -n 's/^X server cpu .*: \(.*\) % of one core$/\1/p' <<<"$out")"
+    sed -n 's/^  thread /  /p' <<<"$out"
 }
 
 row() { # points paused state
-    local program xserver
-    read -r program xserver < <(measure "$1" "$2")
+    local program xserver threads
+    { read -r program xserver; threads=$(cat); } < <(measure "$1" "$2")
     printf '%-8s %-10s %-14s %s\n' "$1" "$3" "$program" "$xserver"
+    sed 's/^/      /' <<<"$threads"
 }
 
 echo "CPU % of one core ($server):"
