@@ -55,6 +55,13 @@ void DrawSpectrumBin(AnalyserState& s, PictureBox& display, PictureBox& wfall, s
 } // namespace
 
 void DrawGrid(const AnalyserState& s, PictureBox& display, bool spectrumMode) {
+    // The grid is the same every pass until the mode, the base line or the
+    // plot's scale changes: the plot keeps it and puts it back over what
+    // the last pass drew.
+    const PictureBox::BackdropKey key{spectrumMode ? 1.0f : 0.0f, s.BaseY, s.DBScale};
+    if (display.RestoreBackdrop(key)) {
+        return;
+    }
     display.Cls();
     const float right = display.ScaleWidth();
     if (spectrumMode) {
@@ -67,6 +74,7 @@ void DrawGrid(const AnalyserState& s, PictureBox& display, bool spectrumMode) {
         const float y = TimeY(s, 0);
         display.Line(0, y, right, y, kZeroLineColour);
     }
+    display.KeepBackdrop(key);
 }
 
 void DrawBin(AnalyserState& s, PictureBox& display, PictureBox& wfall, std::int32_t i, float level,

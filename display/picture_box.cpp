@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -99,11 +100,14 @@ void PictureBox::SetOuterGeometry(int left, int top, int width, int height) {
     image_.fill(ToRgb(back_));
     rowHighest_.resize(static_cast<std::size_t>(image_.width()));
     EndRow();
+    backdrop_ = QImage(image_.size(), image_.format());
+    ForgetBackdrop();
     update();
 }
 
 void PictureBox::SetBackColour(Colour colour) {
     back_ = colour;
+    ForgetBackdrop();
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(ToRgb(colour)));
     setPalette(pal);
@@ -114,6 +118,7 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
     scaleTop_ = top;
     scaleWidth_ = width;
     scaleHeight_ = height;
+    ForgetBackdrop();
 }
 
 // The scale's two edges map to the centres of the first and the last pixel,
@@ -283,12 +288,109 @@ void PictureBox::Pixels::SpanV(int x, int y1, int y2, QRgb rgb) {
     }
 }
 
+void PictureBox::KeepBackdrop(const BackdropKey& key) {
+    std::memcpy(backdrop_.bits(), image_.constBits(),
+                static_cast<std::size_t>(image_.sizeInBytes()));
+    // The colour most rows are all of (the back colour, under a grid of
+    // lines across), and the rows that differ from it.
+    std::vector<std::optional<QRgb>> rowColour(static_cast<std::size_t>(backdrop_.height()));
+    std::vector<std::pair<QRgb, int>> rowsOfColour;
+    for (int y = 0; y < backdrop_.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
+        if (!std::all_of(row, row + backdrop_.width(),
+                         [first = row[0]](QRgb rgb) { return rgb == first; })) {
+            continue;
+        }
+        rowColour[static_cast<std::size_t>(y)] = row[0];
+        auto counted = std::find_if(rowsOfColour.begin(), rowsOfColour.end(),
+                                    [&](const auto& entry) { return entry.first == row[0]; });
+        if (counted == rowsOfColour.end()) {
+            rowsOfColour.emplace_back(row[0], 1);
+        } else {
+            ++counted->second;
+        }
+    }
+    std::optional<QRgb> fill;
+    if (!rowsOfColour.empty()) {
+        fill = std::max_element(rowsOfColour.begin(), rowsOfColour.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; })
+                   ->first;
+    }
+    backdropOtherRows_.clear();
+    for (int y = 0; y < backdrop_.height(); ++y) {
+        const auto& colour = rowColour[static_cast<std::size_t>(y)];
+        if (!colour || colour != fill) {
+            backdropOtherRows_.push_back({y, colour});
+        }
+    }
+    // (An image with no row all of one colour: every row is copied.)
+    backdropFill_ = fill.value_or(0);
+    backdropKey_ = key;
+    backdropKept_ = true;
+    // What was drawn so far is the backdrop: still to be shown, never to
+    // be restored.
+    restored_ |= dirty_;
+    dirty_ = QRect();
+    drawn_ = QRect();
+}
+
+bool PictureBox::RestoreBackdrop(const BackdropKey& key) {
+    // (A key that holds a value that is not a number never matches: the
+    // caller then draws afresh, which is always right.)
+    if (!backdropKept_ || key != backdropKey_) {
+        return false;
+    }
+    EndRow();
+    const QRect drawn = drawn_ | dirty_;
+    if (drawn.isEmpty()) {
+        return true;
+    }
+    // The whole rectangle is filled with the colour most rows have, as Cls
+    // fills the image, and then the few other rows (the grid's lines) are
+    // written over it: cheaper than copying, which reads as much again, and
+    // never dearer than Cls with the grid drawn again. A pixel that was not
+    // drawn over gets the value it already has.
+    Pixels px = Writable();
+    QRgb* const corner = px.bits + drawn.top() * px.stride + drawn.left();
+    // (QImage's own fill is the fastest there is.)
+    QImage(reinterpret_cast<uchar*>(corner), drawn.width(), drawn.height(),
+           px.stride * static_cast<qsizetype>(sizeof(QRgb)), image_.format())
+        .fill(backdropFill_);
+    const auto* from = reinterpret_cast<const QRgb*>(backdrop_.constBits());
+    const qsizetype fromStride = backdrop_.bytesPerLine() / 4;
+    for (const BackdropRow& row : backdropOtherRows_) {
+        if (row.y < drawn.top()) {
+            continue;
+        }
+        if (row.y > drawn.bottom()) {
+            break;
+        }
+        QRgb* to = px.bits + row.y * px.stride + drawn.left();
+        if (row.colour) {
+            std::fill_n(to, drawn.width(), *row.colour);
+        } else {
+            std::memcpy(to, from + row.y * fromStride + drawn.left(),
+                        static_cast<std::size_t>(drawn.width()) * sizeof(QRgb));
+        }
+    }
+    // The backdrop again: to be shown, and no longer drawn over.
+    restored_ |= drawn;
+    dirty_ = QRect();
+    drawn_ = QRect();
+    PostFlush();
+    return true;
+}
+
 void PictureBox::MarkDirty(QRect pixels) {
     if (pixels.isEmpty()) {
         return;
     }
     dirty_ |= pixels;
-    if (!flushPosted_) {
+    PostFlush();
+}
+
+void PictureBox::PostFlush() {
+    if (!flushPosted_ && !callerShows_) {
         flushPosted_ = true;
         QCoreApplication::postEvent(this, new QEvent(kFlushEvent));
     }
@@ -329,11 +431,16 @@ void PictureBox::HoldChanges() {
 }
 
 bool PictureBox::MarkChangesForPainting() {
-    if (dirty_.isEmpty()) {
+    const QRect changed = dirty_ | restored_;
+    if (changed.isEmpty()) {
         return false;
     }
-    update(dirty_.translated(kBorder, kBorder));
+    update(changed.translated(kBorder, kBorder));
+    // What RestoreBackdrop must write back, gathered here rather than by
+    // every primitive: a pass draws thousands of them.
+    drawn_ |= dirty_;
     dirty_ = QRect();
+    restored_ = QRect();
     return true;
 }
 

@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 class PictureBox : public QWidget {
@@ -37,8 +39,14 @@ class PictureBox : public QWidget {
     // units to its bottom edge (a negative ScaleHeight makes y grow upward).
     // Setting the width or height leaves left and top where they are.
     void SetScale(float left, float top, float width, float height);
-    void SetScaleWidth(float width) { scaleWidth_ = width; }
-    void SetScaleHeight(float height) { scaleHeight_ = height; }
+    void SetScaleWidth(float width) {
+        scaleWidth_ = width;
+        ForgetBackdrop();
+    }
+    void SetScaleHeight(float height) {
+        scaleHeight_ = height;
+        ForgetBackdrop();
+    }
     float ScaleLeft() const { return scaleLeft_; }
     float ScaleTop() const { return scaleTop_; }
     float ScaleWidth() const { return scaleWidth_; }
@@ -49,7 +57,10 @@ class PictureBox : public QWidget {
     // pixel row that holds it, so a whole-unit row lands on the top pixel of
     // its band. Without it (the default) y maps like x, the edges to the
     // centres of the edge pixels (see ToPixel).
-    void SetRowBands(bool bands) { rowBands_ = bands; }
+    void SetRowBands(bool bands) {
+        rowBands_ = bands;
+        ForgetBackdrop();
+    }
 
     // Outer height in the window's pixels.
     int Height() const { return height(); }
@@ -67,6 +78,18 @@ class PictureBox : public QWidget {
     void PSetHighest(float x, float y, float value, Colour colour);
     void EndRow();
 
+    // A picture that begins every frame with the same drawing (the plot's
+    // grid) can keep that beginning as its backdrop. KeepBackdrop, called
+    // right after Cls and that drawing, saves the image under the values
+    // the drawing depended on. RestoreBackdrop with the same values then
+    // does what Cls and the same drawing would do, pixel for pixel, but
+    // writes back only the rectangle drawn over since; it returns false,
+    // and does nothing, when the values differ or the surface's size,
+    // colour or scale has changed since, so that the caller draws afresh.
+    using BackdropKey = std::array<float, 3>;
+    void KeepBackdrop(const BackdropKey& key);
+    bool RestoreBackdrop(const BackdropKey& key);
+
     // The inner-area pixel nearest to a user coordinate (may lie outside the
     // image): the scale's edges map to the centres of the edge pixels, so
     // both edges are drawn. And the user coordinate of a pixel's centre.
@@ -80,6 +103,10 @@ class PictureBox : public QWidget {
     // drawing (or ShowChanges) shows it together with that.
     void ShowChanges();
     void HoldChanges();
+    // While set, drawing posts no flush of its own: the caller promises to
+    // show or hold what it draws (the run loop does, every pass), which
+    // spares a posted event and an event-loop round per picture and pass.
+    void SetCallerShows(bool callerShows) { callerShows_ = callerShows; }
 
     const QImage& Image() const { return image_; }
     Colour PixelAt(int x, int y) const; // inner-area pixel, as a Colour
@@ -112,7 +139,10 @@ class PictureBox : public QWidget {
         void SpanV(int x, int y1, int y2, QRgb rgb);
     };
     Pixels Writable();
+    // Every primitive reports here what it changed, clipped to the image.
     void MarkDirty(QRect pixels);
+    void PostFlush();
+    void ForgetBackdrop() { backdropKept_ = false; }
     // Hands what changed since the last flush to the window's painting;
     // false when nothing did.
     bool MarkChangesForPainting();
@@ -128,5 +158,19 @@ class PictureBox : public QWidget {
     // current row; sized with the image, so drawing never allocates.
     std::vector<float> rowHighest_;
     QRect dirty_; // changed since the last repaint request, in image pixels
+    // The backdrop. What was drawn over since it was kept or last restored
+    // is drawn_ and dirty_ together.
+    QImage backdrop_;
+    struct BackdropRow {
+        int y;
+        std::optional<QRgb> colour; // when the row is all of one colour
+    };
+    QRgb backdropFill_ = 0;                      // the colour most rows are all of
+    std::vector<BackdropRow> backdropOtherRows_; // the other rows, top to bottom
+    BackdropKey backdropKey_{};
+    bool backdropKept_ = false;
+    QRect drawn_;    // drawn since, and already handed to painting
+    QRect restored_; // written back, not yet handed to painting
     bool flushPosted_ = false;
+    bool callerShows_ = false;
 };

@@ -1,9 +1,11 @@
 #include "ui/form1.h"
 
 #include "ui/hscroll_bar.h"
+#include "ui/kept_look_line_edit.h"
 #include "ui/list_box.h"
 #include "ui/window_icon.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QPainter>
 
@@ -27,7 +29,7 @@ QComboBox* NewEditableCombo(QWidget* parent) {
 
 Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget* parent)
     : QWidget(parent), WFThresh(new HScrollBar(this)), WFGain(new HScrollBar(this)),
-      ShowPal(new PictureBox(this)), ShowPa(new QLineEdit(this)),
+      ShowPal(new PictureBox(this)), ShowPa(new KeptLookLineEdit(this)),
       WFCo(new CommandButton("Change Pallette", this)),
       ClrWf(new CommandButton("Clear W'Fall", this)), SubtrAv(new QCheckBox(this)),
       DoFFT(new QCheckBox("Check1", this)), Wfall(new PictureBox(this)),
@@ -47,6 +49,8 @@ Form1::Form1(WaveIn& waveIn, std::function<void(ExitStatus)> endProgram, QWidget
     LayOutControls();
     SetFocusOrder();
     WireEvents();
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &Form1::ShowDrawnBeforeOtherSleep);
 }
 
 Form1::~Form1() = default;

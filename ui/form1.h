@@ -119,8 +119,9 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     void ShowReadout();
     void PumpEvents();
     void ShowFrame();
-    bool BlocksComeFasterThanTheScreen() const;
     void ShowDrawnNow();
+    void TakeBackRepaintRequest();
+    void ShowDrawnBeforeOtherSleep();
 
     // Runs a control's handler now or, when the control fired while a block
     // records (a scroll bar's auto-repeat, a list's auto-scroll: timers, not
@@ -144,6 +145,9 @@ class Form1 : public QWidget, public DeviceList, public UserAlerts {
     bool programEnded_ = false;
     // Since the run loop last let a frame reach the screen.
     QElapsedTimer sinceShown_;
+    // Set while the window's repaint request is taken back for the next
+    // frame.
+    bool repaintRequestTakenBack_ = false;
     // Handlers waiting for the end of the pass, in the order they fired.
     std::array<Handler, 9> deferred_{};
     std::size_t deferredCount_ = 0;

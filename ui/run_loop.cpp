@@ -53,6 +53,10 @@ bool Form1::RunPass() {
     }
     const bool spectrumMode = DoFFT->isChecked();
     AnalyseBlock(s, SubtrAv->isChecked(), spectrumMode);
+    // ShowFrame shows or holds what the pass draws: the pictures need not
+    // ask for a flush of their own.
+    Display->SetCallerShows(true);
+    Wfall->SetCallerShows(true);
     DrawGrid(s, *Display, spectrumMode);
     const std::int32_t lastBin = s.FFTPoints / 2;
     for (std::int32_t k = 0; k <= lastBin; ++k) {
@@ -60,15 +64,25 @@ bool Form1::RunPass() {
     }
     NextWFRow(s, *Wfall);
     ShowFrame();
+    Display->SetCallerShows(false);
+    Wfall->SetCallerShows(false);
     WaitBlock(capture_);
     ReleaseBlock(capture_);
     ShowPa->setText(QString::number(s.PingPongFlag));
-    if (BlocksComeFasterThanTheScreen()) {
-        // The next pass is due within a refresh: its frame shows this too.
-        QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
-    }
+    // The new digit reaches the screen with the next pass's frame, which
+    // follows as soon as the block just completed is analysed and drawn:
+    // one repaint per pass rather than a second one for the digit alone.
+    TakeBackRepaintRequest();
     PumpEvents();
-    return s.hWaveIn != 0 && !programEnded_;
+    if (programEnded_) {
+        return false;
+    }
+    if (s.hWaveIn == 0) {
+        // No frame follows: show the digit now.
+        ShowDrawnNow();
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -80,10 +94,6 @@ double RefreshSeconds(const QScreen* screen) {
 }
 
 } // namespace
-
-bool Form1::BlocksComeFasterThanTheScreen() const {
-    return State().FFTPoints / 8000.0 < RefreshSeconds(screen());
-}
 
 // What a pass has drawn reaches the screen before the pass waits for the
 // next block, so a sound shows as soon as its block is complete.
@@ -101,7 +111,7 @@ void Form1::ShowFrame() {
         Display->HoldChanges();
         Wfall->HoldChanges();
         // The text boxes' own repaint request waits for the same frame.
-        QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+        TakeBackRepaintRequest();
         return;
     }
     sinceShown_.start();
@@ -110,15 +120,36 @@ void Form1::ShowFrame() {
 
 // Paints at once whatever the run loop has drawn and not yet shown.
 void Form1::ShowDrawnNow() {
+    repaintRequestTakenBack_ = false;
     Display->ShowChanges();
     QEvent paintNow(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(this, &paintNow);
+}
+
+// The window's changes wait for the next frame: Qt asks for one repaint
+// and then waits for it, so with its request taken back nothing the window
+// changes is painted until the run loop shows a frame.
+void Form1::TakeBackRepaintRequest() {
+    QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+    repaintRequestTakenBack_ = true;
 }
 
 void Form1::PumpEvents() {
     RunDeferredHandlers();
     blockWait_.HandOnHeldInput();
     QCoreApplication::processEvents();
+}
+
+// Any loop that is about to sleep while the window's repaint request is
+// taken back, other than the block wait's own, is one the run loop does not
+// follow at once with a frame: a handler's (a context menu, a dialog, a
+// pause), a message box, or the window's idle loop after the last pass.
+// Before it sleeps the window shows what waits for the next frame, so that
+// the window's changes reach the screen while that loop runs.
+void Form1::ShowDrawnBeforeOtherSleep() {
+    if (repaintRequestTakenBack_ && !blockWait_.Serving()) {
+        ShowDrawnNow();
+    }
 }
 
 // While paused the handler holds the run loop below it on the stack and

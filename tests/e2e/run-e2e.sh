@@ -24,8 +24,9 @@
 #                within the limit passes.
 #   cpu          choose the size SFFT_CPU_POINTS (1024), press Start (and Pause
 #                when SFFT_CPU_PAUSED=1), then measure the program's CPU time
-#                over SFFT_CPU_SECONDS (5) of wall time; fail above
-#                SFFT_CPU_LIMIT percent of one core (25).
+#                (all its threads, and each on its own) over SFFT_CPU_SECONDS
+#                (5) of wall time, and the X server's beside it; fail above
+#                SFFT_CPU_LIMIT percent of one core (25) for the program.
 #   long-block   record at N = 65536, where a block lasts 8.2 s: the window
 #                manager's pings, sent every 200 ms for 10 s from Start on,
 #                must each be answered within 1 s, and a close in the middle
@@ -265,16 +266,37 @@ cpu)
         sleep 1
     fi
     seconds=${SFFT_CPU_SECONDS:-5}
-    ticks() { # utime + stime of the program, in clock ticks
-        awk '{ print $14 + $15 }' "/proc/$app_pid/stat"
+    # CPU time in nanoseconds from the scheduler's counters, per thread
+    # (/proc/PID/task/TID/schedstat): clock ticks are 10 ms, too coarse for
+    # a share under 1 %. Lines "TID NAME NS TIMES-SCHEDULED".
+    thread_ns() { # PID
+        local task ns runs
+        for task in /proc/"$1"/task/*; do
+            read -r ns _ runs <"$task/schedstat" 2>/dev/null || continue
+            echo "${task##*/} $(tr ' ' '_' <"$task/comm" 2>/dev/null) $ns $runs"
+        done
     }
-    t0=$(date +%s.%N) c0=$(ticks)
+    sum_ns() { awk '{ s += $3 } END { printf "%d", s }'; }
+    t0=$(date +%s.%N) app0=$(thread_ns "$app_pid") xvfb0=$(thread_ns "$xvfb_pid")
     sleep "$seconds"
-    t1=$(date +%s.%N) c1=$(ticks)
+    t1=$(date +%s.%N) app1=$(thread_ns "$app_pid") xvfb1=$(thread_ns "$xvfb_pid")
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended while recording"
-    share=$(awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" \
-        'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }')
+    [ -n "$app0" ] && [ -n "$app1" ] || fail "the scheduler's counters of the program's threads could not be read"
+    share_of() { # NANOSECONDS: as a percentage of one core over the wall time measured
+        awk -v c="$1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * c / 1e9 / (t1 - t0) }'
+    }
+    # Threads that end meanwhile drop out of the sum; the recording's
+    # threads live as long as the program.
+    share=$(share_of $(($(sum_ns <<<"$app1") - $(sum_ns <<<"$app0"))))
     echo "cpu: N=${SFFT_CPU_POINTS:-1024} paused=${SFFT_CPU_PAUSED:-0} over ${seconds} s: $share % of one core"
+    awk 'NR == FNR { before[$1] = $3; runs[$1] = $4; next }
+         { printf "%s %d %d\n", $2, $3 - before[$1], $4 - runs[$1] }' <(echo "$app0") <(echo "$app1") |
+        while read -r name ns runs; do
+            echo "  thread $name: $(share_of "$ns") %, scheduled $((runs / seconds)) times a second"
+        done
+    # What drawing costs the display server shows beside it: the user pays
+    # that too.
+    echo "X server cpu over ${seconds} s: $(share_of $(($(sum_ns <<<"$xvfb1") - $(sum_ns <<<"$xvfb0")))) % of one core"
     awk -v s="$share" -v limit="${SFFT_CPU_LIMIT:-25}" 'BEGIN { exit !(s < limit) }' ||
         fail "the program used $share % of a core while recording (limit ${SFFT_CPU_LIMIT:-25} %)"
     "$close_window" "$wid"

@@ -39,6 +39,19 @@ struct ShownPicture : QObject {
     QImage shown;
 };
 
+// Counts a text box's paints and remembers the text it last painted.
+struct PaintedText : QObject {
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            painted = static_cast<QLineEdit*>(o)->text();
+        }
+        return false;
+    }
+    int paints = 0;
+    QString painted;
+};
+
 // The window after Load, recording from a scripted device that delivers
 // blocks as fast as they are asked for.
 struct LoadedForm : testing::Test {

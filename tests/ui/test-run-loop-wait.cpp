@@ -4,6 +4,7 @@
 // The device records in real time, so each wait lasts a block.
 #include "tests/ui/block_wait_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTest>
 
@@ -119,6 +120,49 @@ TEST_F(BlockWait, AKeyThatArrivesWhileABlockRecordsWaitsForThePump) {
         Wsi::handleKeyEvent<Wsi::AsynchronousDelivery>(Window(), QEvent::KeyRelease, Qt::Key_Space,
                                                        Qt::NoModifier, " ");
     });
+}
+
+// A right click held during the wait opens the scroll bar's context menu in
+// the pump, a loop of its own: while the menu is up, the digit set at the
+// end of the pass is on the screen, not the one before.
+TEST_F(BlockWait, AMenuOpenedByHeldInputShowsTheNewDigitWhileItIsUp) {
+    UseLongBlocks();
+    PaintedText digit;
+    form.ShowPa->installEventFilter(&digit);
+    bool menuUp = false;
+    QString setWhileUp;
+    QString paintedWhileUp;
+    RunPasses([&](int pass) {
+        if (pass == 1) {
+            DuringSecondWait(60ms, [&] {
+                const QPointF at = Centre(form.WFGain);
+                const QPointF global = form.mapToGlobal(at);
+                using Wsi = QWindowSystemInterface;
+                Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global,
+                                                                 Qt::RightButton, Qt::RightButton,
+                                                                 QEvent::MouseButtonPress);
+                Wsi::handleMouseEvent<Wsi::AsynchronousDelivery>(Window(), at, global, Qt::NoButton,
+                                                                 Qt::RightButton,
+                                                                 QEvent::MouseButtonRelease);
+            });
+        }
+        if (pass == 2) {
+            // Inside the menu's loop, if it is up.
+            menuUp = QApplication::activePopupWidget() != nullptr;
+            QTimer::singleShot(100ms, &form, [&] {
+                setWhileUp = form.ShowPa->text();
+                paintedWhileUp = digit.painted;
+                if (QWidget* menu = QApplication::activePopupWidget()) {
+                    menu->close();
+                }
+            });
+        }
+        return pass < 3;
+    });
+    form.ShowPa->removeEventFilter(&digit);
+    ASSERT_TRUE(menuUp) << "the held right click opened no menu";
+    EXPECT_EQ(setWhileUp, "0");
+    EXPECT_EQ(paintedWhileUp, setWhileUp);
 }
 
 // The title bar's close ends the program from inside the wait of a block

@@ -7,7 +7,9 @@
 #include "build_purpose.h"
 #include "display/wfall_colours.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <set>
 #include <vector>
@@ -97,6 +99,31 @@ TEST_F(RunLoop, ShowPaAlternatesPassByPass) {
         return pass < 5;
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "0", "1", "0", "1"}));
+}
+
+TEST_F(RunLoop, ANestedLoopInThePumpShowsTheNewDigitWhileItRuns) {
+    // The digit set at the end of a pass waits for the next pass's frame;
+    // a handler's own loop (a context menu, a dialog) must not keep it, or
+    // anything else the window changes meanwhile, off the screen.
+    PaintedText digit;
+    form.ShowPa->installEventFilter(&digit);
+    int paintsBefore = -1;
+    int paintsInside = -1;
+    QString paintedInside;
+    RunPasses([&](int pass) {
+        if (pass == 2) {
+            paintsBefore = digit.paints;
+            QEventLoop nested;
+            QTimer::singleShot(50, &nested, &QEventLoop::quit);
+            nested.exec();
+            paintsInside = digit.paints - paintsBefore;
+            paintedInside = digit.painted;
+        }
+        return pass < 2;
+    });
+    form.ShowPa->removeEventFilter(&digit);
+    EXPECT_GT(paintsInside, 0);
+    EXPECT_EQ(paintedInside, "0");
 }
 
 TEST_F(RunLoop, ToneShowsInItsColumnInPlotAndWaterfall) {

@@ -1,0 +1,131 @@
+#include "ui/kept_look_line_edit.h"
+
+#include <QBackingStore>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+KeptLookLineEdit::KeptLookLineEdit(QWidget* parent) : QLineEdit(parent) {}
+
+KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) const {
+    const int state = (isEnabled() ? 1 : 0) | (isActiveWindow() ? 2 : 0) | (underMouse() ? 4 : 0) |
+                      (isReadOnly() ? 8 : 0) | (hasFrame() ? 16 : 0);
+    return {text(),
+            displayText(),
+            inputMask(),
+            size(),
+            palette().cacheKey(),
+            font().key(),
+            logicalDpiY(),
+            style(),
+            state,
+            static_cast<int>(alignment()),
+            cursorPosition(),
+            selectionStart(),
+            selectedText(),
+            static_cast<int>(echoMode()),
+            placeholderText(),
+            textMargins(),
+            static_cast<int>(layoutDirection()),
+            pos(),
+            parentWidget() != nullptr ? parentWidget()->palette().cacheKey() : 0,
+            format};
+}
+
+// Kept pixels are what the box and the window beneath it left in the
+// window's backing store: they stand for the box only when it paints there
+// again, at one pixel per pixel, without a cursor that blinks, and with its
+// text whole inside it (a longer text scrolls by where the cursor has been,
+// which the look does not record). A style sheet can make the box's looks
+// depend on more than the look records (its ancestors' sheets,
+// pseudo-states). The kind of image, or none.
+QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
+    if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0 ||
+        testAttribute(Qt::WA_StyleSheet) || !TextFitsWhole()) {
+        return QImage::Format_Invalid;
+    }
+    // Painting through a scale or a rotation (a render into a scaled
+    // painter) gives other pixels than the kept ones; the window's own
+    // painting only moves the box to its place.
+    if (painter.deviceTransform().type() > QTransform::TxTranslate) {
+        return QImage::Format_Invalid;
+    }
+    const QPaintEngine* engine = painter.paintEngine();
+    QBackingStore* store = window()->backingStore();
+    if (engine == nullptr || store == nullptr || engine->paintDevice() != store->paintDevice()) {
+        return QImage::Format_Invalid;
+    }
+    const auto* target = dynamic_cast<const QImage*>(engine->paintDevice());
+    if (target == nullptr || target->devicePixelRatio() != 1.0 ||
+        (target->format() != QImage::Format_RGB32 &&
+         target->format() != QImage::Format_ARGB32_Premultiplied)) {
+        return QImage::Format_Invalid;
+    }
+    return target->format();
+}
+
+// With a margin to spare: the box's own test of whether its text fits
+// rounds the text's width.
+bool KeptLookLineEdit::TextFitsWhole() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins());
+    const int kMargins = 8; // the box's own 2 a side, and as much again
+    return fontMetrics().horizontalAdvance(displayText()) + kMargins < contents.width();
+}
+
+// The box has just painted itself, whole, into its window's backing store,
+// over what the window painted beneath it: those pixels are its look, as
+// they reach the screen.
+void KeptLookLineEdit::KeepPainted(const Look& look) {
+    if (Find(look) != nullptr) {
+        return;
+    }
+    QPainter painter(this);
+    const auto* target = dynamic_cast<const QImage*>(painter.paintEngine()->paintDevice());
+    const QRect where = painter.deviceTransform().mapRect(rect());
+    if (target == nullptr || !target->rect().contains(where)) {
+        return;
+    }
+    KeptImage& slot = kept_[nextSlot_];
+    nextSlot_ = (nextSlot_ + 1) % kept_.size();
+    slot.look = look;
+    slot.pixels = target->copy(where);
+}
+
+const QImage* KeptLookLineEdit::Find(const Look& look) const {
+    for (const KeptImage& k : kept_) {
+        if (!k.pixels.isNull() && k.look == look) {
+            return &k.pixels;
+        }
+    }
+    return nullptr;
+}
+
+void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
+    Look look;
+    {
+        QPainter painter(this);
+        const QImage::Format format = KeepableTarget(painter);
+        if (format == QImage::Format_Invalid) {
+            painter.end();
+            QLineEdit::paintEvent(e);
+            return;
+        }
+        look = CurrentLook(format);
+        if (const QImage* pixels = Find(look)) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, *pixels);
+            ++repaintsFromKept_;
+            return;
+        }
+    }
+    QLineEdit::paintEvent(e);
+    if ((QRegion(rect()) - e->region()).isEmpty()) {
+        KeepPainted(look);
+    }
+}
