@@ -40,30 +40,30 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
 // text whole inside it (a longer text scrolls by where the cursor has been,
 // which the look does not record). A style sheet can make the box's looks
 // depend on more than the look records (its ancestors' sheets,
-// pseudo-states). The kind of image, or none.
-QImage::Format KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
+// pseudo-states). The backing store's image, or none.
+const QImage* KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
     if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0 ||
         testAttribute(Qt::WA_StyleSheet) || !TextFitsWhole()) {
-        return QImage::Format_Invalid;
+        return nullptr;
     }
     // Painting through a scale or a rotation (a render into a scaled
     // painter) gives other pixels than the kept ones; the window's own
     // painting only moves the box to its place.
     if (painter.deviceTransform().type() > QTransform::TxTranslate) {
-        return QImage::Format_Invalid;
+        return nullptr;
     }
     const QPaintEngine* engine = painter.paintEngine();
     QBackingStore* store = window()->backingStore();
     if (engine == nullptr || store == nullptr || engine->paintDevice() != store->paintDevice()) {
-        return QImage::Format_Invalid;
+        return nullptr;
     }
     const auto* target = dynamic_cast<const QImage*>(engine->paintDevice());
     if (target == nullptr || target->devicePixelRatio() != 1.0 ||
         (target->format() != QImage::Format_RGB32 &&
          target->format() != QImage::Format_ARGB32_Premultiplied)) {
-        return QImage::Format_Invalid;
+        return nullptr;
     }
-    return target->format();
+    return target;
 }
 
 // With a margin to spare: the box's own test of whether its text fits
@@ -81,20 +81,14 @@ bool KeptLookLineEdit::TextFitsWhole() const {
 // The box has just painted itself, whole, into its window's backing store,
 // over what the window painted beneath it: those pixels are its look, as
 // they reach the screen.
-void KeptLookLineEdit::KeepPainted(const Look& look) {
-    if (Find(look) != nullptr) {
-        return;
-    }
-    QPainter painter(this);
-    const auto* target = dynamic_cast<const QImage*>(painter.paintEngine()->paintDevice());
-    const QRect where = painter.deviceTransform().mapRect(rect());
-    if (target == nullptr || !target->rect().contains(where)) {
+void KeptLookLineEdit::KeepPainted(const Look& look, const QImage& target, QRect where) {
+    if (Find(look) != nullptr || !target.rect().contains(where)) {
         return;
     }
     KeptImage& slot = kept_[nextSlot_];
     nextSlot_ = (nextSlot_ + 1) % kept_.size();
     slot.look = look;
-    slot.pixels = target->copy(where);
+    slot.pixels = target.copy(where);
 }
 
 const QImage* KeptLookLineEdit::Find(const Look& look) const {
@@ -107,25 +101,25 @@ const QImage* KeptLookLineEdit::Find(const Look& look) const {
 }
 
 void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
-    Look look;
-    {
-        QPainter painter(this);
-        const QImage::Format format = KeepableTarget(painter);
-        if (format == QImage::Format_Invalid) {
-            painter.end();
-            QLineEdit::paintEvent(e);
-            return;
-        }
-        look = CurrentLook(format);
-        if (const QImage* pixels = Find(look)) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(0, 0, *pixels);
-            ++repaintsFromKept_;
-            return;
-        }
+    QPainter painter(this);
+    const QImage* target = KeepableTarget(painter);
+    if (target == nullptr) {
+        painter.end();
+        QLineEdit::paintEvent(e);
+        return;
     }
+    const Look look = CurrentLook(target->format());
+    if (const QImage* pixels = Find(look)) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, *pixels);
+        ++repaintsFromKept_;
+        return;
+    }
+    // Where the box lies in the backing store's image.
+    const QRect where = painter.deviceTransform().mapRect(rect());
+    painter.end();
     QLineEdit::paintEvent(e);
     if ((QRegion(rect()) - e->region()).isEmpty()) {
-        KeepPainted(look);
+        KeepPainted(look, *target, where);
     }
 }

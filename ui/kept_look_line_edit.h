@@ -59,9 +59,9 @@ class KeptLookLineEdit : public QLineEdit {
         bool operator==(const Look&) const = default;
     };
     Look CurrentLook(QImage::Format format) const;
-    QImage::Format KeepableTarget(const QPainter& painter) const;
+    const QImage* KeepableTarget(const QPainter& painter) const;
     bool TextFitsWhole() const;
-    void KeepPainted(const Look& look);
+    void KeepPainted(const Look& look, const QImage& target, QRect where);
     const QImage* Find(const Look& look) const;
 
     struct KeptImage {
