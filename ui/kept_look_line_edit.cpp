@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFrame>
 
 KeptLookLineEdit::KeptLookLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -17,7 +16,7 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
             inputMask(),
             size(),
             palette().cacheKey(),
-            font().key(),
+            font(),
             logicalDpiY(),
             style(),
             state,
@@ -29,6 +28,7 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
             placeholderText(),
             textMargins(),
             static_cast<int>(layoutDirection()),
+            cursorRect(),
             pos(),
             parentWidget() != nullptr ? parentWidget()->palette().cacheKey() : 0,
             format};
@@ -36,14 +36,12 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
 
 // Kept pixels are what the box and the window beneath it left in the
 // window's backing store: they stand for the box only when it paints there
-// again, at one pixel per pixel, without a cursor that blinks, and with its
-// text whole inside it (a longer text scrolls by where the cursor has been,
-// which the look does not record). A style sheet can make the box's looks
-// depend on more than the look records (its ancestors' sheets,
-// pseudo-states). The backing store's image, or none.
+// again, at one pixel per pixel, and without a cursor that blinks. A style
+// sheet can make the box's looks depend on more than the look records (its
+// ancestors' sheets, pseudo-states). The backing store's image, or none.
 const QImage* KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
     if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0 ||
-        testAttribute(Qt::WA_StyleSheet) || !TextFitsWhole()) {
+        testAttribute(Qt::WA_StyleSheet)) {
         return nullptr;
     }
     // Painting through a scale or a rotation (a render into a scaled
@@ -64,18 +62,6 @@ const QImage* KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
         return nullptr;
     }
     return target;
-}
-
-// With a margin to spare: the box's own test of whether its text fits
-// rounds the text's width.
-bool KeptLookLineEdit::TextFitsWhole() const {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    const QRect contents = style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
-                               .marginsRemoved(textMargins());
-    const int kMargins = 8; // the box's own 2 a side, and as much again
-    return fontMetrics().horizontalAdvance(displayText()) + kMargins < contents.width();
 }
 
 // The box has just painted itself, whole, into its window's backing store,
@@ -119,7 +105,10 @@ void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
     const QRect where = painter.deviceTransform().mapRect(rect());
     painter.end();
     QLineEdit::paintEvent(e);
-    if ((QRegion(rect()) - e->region()).isEmpty()) {
+    // A text wider than the box is scrolled as it paints. Only a look that
+    // painting left where it was may later stand in for a paint: copying it
+    // scrolls nothing.
+    if ((QRegion(rect()) - e->region()).isEmpty() && cursorRect() == look.cursorPlace) {
         KeepPainted(look, *target, where);
     }
 }

@@ -7,9 +7,9 @@
 // window paints beneath it, for the last two looks it had (a look: its
 // text and everything else its painting reads), and paints the same look
 // again by copying them. While it has the keyboard focus (a blinking
-// cursor), is styled by a style sheet, holds a text too long to show whole,
-// or paints anywhere but into its window's backing store (a 32-bit image at
-// one pixel per pixel, without scaling), it paints as any text box does.
+// cursor), is styled by a style sheet, or paints anywhere but into its
+// window's backing store (a 32-bit image at one pixel per pixel, without
+// scaling), it paints as any text box does.
 #pragma once
 
 #include <QFont>
@@ -41,7 +41,7 @@ class KeptLookLineEdit : public QLineEdit {
         QString inputMask;
         QSize size;
         qint64 palette = 0;
-        QString font;
+        QFont font;
         int logicalDpi = 0; // the font's size in pixels follows it
         const QStyle* style = nullptr;
         int state = 0; // enabled, active window, mouse over, read-only, frame
@@ -53,6 +53,9 @@ class KeptLookLineEdit : public QLineEdit {
         QString placeholder;
         QMargins margins;
         int direction = 0;
+        // Where the cursor stands on the box: with a text wider than the
+        // box, the part shown depends on where earlier paints scrolled it.
+        QRect cursorPlace;
         QPoint place;       // where the window's painting beneath it is taken from
         qint64 beneath = 0; // the window's palette
         QImage::Format format = QImage::Format_Invalid; // of the image painted on
@@ -60,7 +63,6 @@ class KeptLookLineEdit : public QLineEdit {
     };
     Look CurrentLook(QImage::Format format) const;
     const QImage* KeepableTarget(const QPainter& painter) const;
-    bool TextFitsWhole() const;
     void KeepPainted(const Look& look, const QImage& target, QRect where);
     const QImage* Find(const Look& look) const;
 

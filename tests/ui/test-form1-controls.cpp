@@ -1,6 +1,7 @@
 // Every control of the window against its design: kind, place, caption,
 // font, colours, contents and start state; the client area; focus order.
 #include "tests/ui/form_fixture.h"
+#include "ui/kept_look_line_edit.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -436,4 +437,23 @@ TEST_F(FormTest, ShowPaShowsItsDigitWhole) {
     ASSERT_FALSE(inked.isEmpty()) << "no digit drawn";
     EXPECT_GE(inked.height(), 8) << "a 13-pixel digit is cut";
     EXPECT_TRUE(inside.adjusted(1, 1, -1, -1).contains(inked)) << "the digit touches the frame";
+}
+
+// The run loop sets a new digit with every pass. In the window's own box,
+// at its size and in its font and colours, both looks are kept and then
+// copied rather than painted again.
+TEST_F(FormTest, ShowPaRepaintsItsAlternatingDigitsFromKeptPixels) {
+    form.show();
+    QCoreApplication::processEvents();
+    auto* box = dynamic_cast<KeptLookLineEdit*>(form.ShowPa);
+    ASSERT_NE(box, nullptr);
+    int fromKeptBefore = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        if (pass == 2) {
+            fromKeptBefore = box->RepaintsFromKept();
+        }
+        box->setText(pass % 2 == 0 ? "1" : "0");
+        box->repaint();
+    }
+    EXPECT_EQ(box->RepaintsFromKept() - fromKeptBefore, 4);
 }

@@ -23,13 +23,13 @@ struct Window : QWidget {
 
 // One window with a box of each kind side by side, alike but for the kind.
 struct Pair {
-    Pair() {
+    explicit Pair(int boxWidth) {
         window.resize(140, 50);
         kept = new KeptLookLineEdit(&window);
         plain = new QLineEdit(&window);
         int left = 3;
         for (QLineEdit* box : {static_cast<QLineEdit*>(kept), plain}) {
-            box->setGeometry(left, 5, 30, 19);
+            box->setGeometry(left, 5, boxWidth, 19);
             left += 70;
             box->setText("0");
             QFont font("DejaVu Sans");
@@ -72,15 +72,19 @@ struct Pair {
     QLineEdit* focusHolder;
 };
 
+// A box with room to spare for a digit, and one as narrow as the
+// analyser's, which is too narrow for its text by the box's own measure, so
+// that the box scrolls the text by where its cursor stands.
+constexpr int kBoxWidths[] = {30, 17};
+
 struct Change {
     const char* what;
     std::function<void(QLineEdit&)> make;
 };
 
-} // namespace
-
-TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
-    Pair pair;
+// Through every change of look, each shown once painted and once more.
+void RepaintsPixelForPixelAsAPlainTextBox(int boxWidth) {
+    Pair pair(boxWidth);
     const auto* image = dynamic_cast<const QImage*>(pair.window.backingStore()->paintDevice());
     ASSERT_TRUE(image != nullptr && image->format() == QImage::Format_RGB32)
         << "the offscreen window's images are not the kind whose pixels are kept";
@@ -148,30 +152,55 @@ TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
     }
 }
 
+} // namespace
+
+TEST(KeptLookLineEdit, RepaintsPixelForPixelAsAPlainTextBox) {
+    for (const int width : kBoxWidths) {
+        SCOPED_TRACE(testing::Message() << "box width " << width);
+        RepaintsPixelForPixelAsAPlainTextBox(width);
+    }
+}
+
+// A text longer than the box is scrolled by each paint to show where the
+// cursor stands, and where it was scrolled to steers the next paint: a
+// look copied in place of a paint that would have scrolled would leave the
+// box scrolled elsewhere than a plain box, and a later paint would differ.
+TEST(KeptLookLineEdit, ScrollsALongTextAsAPlainTextBox) {
+    Pair pair(kBoxWidths[0]);
+    pair.Both([](QLineEdit& b) { b.setText("0123456789"); });
+    for (const int cursor : {10, 0, 10, 0, 1}) {
+        pair.Both([cursor](QLineEdit& b) { b.setCursorPosition(cursor); });
+        ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << "cursor at " << cursor;
+    }
+}
+
 // As the run loop uses it: a new digit with every pass, painted at once,
 // with no event handled between the painting and the next digit.
 TEST(KeptLookLineEdit, AlternatingDigitsRepaintFromKeptPixels) {
-    Pair pair;
-    int fromKeptBefore = 0;
-    for (int pass = 0; pass < 6; ++pass) {
-        if (pass == 2) {
-            fromKeptBefore = pair.kept->RepaintsFromKept();
+    for (const int width : kBoxWidths) {
+        SCOPED_TRACE(testing::Message() << "box width " << width);
+        Pair pair(width);
+        int fromKeptBefore = 0;
+        for (int pass = 0; pass < 6; ++pass) {
+            if (pass == 2) {
+                fromKeptBefore = pair.kept->RepaintsFromKept();
+            }
+            for (QLineEdit* box : {static_cast<QLineEdit*>(pair.kept), pair.plain}) {
+                box->setText(pass % 2 == 0 ? "1" : "0");
+                box->repaint();
+            }
+            ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << "pass " << pass;
         }
-        for (QLineEdit* box : {static_cast<QLineEdit*>(pair.kept), pair.plain}) {
-            box->setText(pass % 2 == 0 ? "1" : "0");
-            box->repaint();
-        }
-        ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << "pass " << pass;
+        // Both looks were kept in the first two passes; the last four copy them.
+        EXPECT_EQ(pair.kept->RepaintsFromKept() - fromKeptBefore, 4);
     }
-    // Both looks were kept in the first two passes; the last four copy them.
-    EXPECT_EQ(pair.kept->RepaintsFromKept() - fromKeptBefore, 4);
 }
 
 // Rendered into an image of its own (one with an alpha channel, as the
 // window system's often are, one painted through a scale, and a grab), the
 // box paints itself as any text box does, never from the pixels it kept.
 TEST(KeptLookLineEdit, RendersAsAPlainTextBox) {
-    Pair pair;
+    Pair pair(kBoxWidths[0]);
     const auto rendered = [&pair](const QLineEdit& box) {
         QImage image(pair.window.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
