@@ -1,6 +1,8 @@
 #include "ui/kept_look_line_edit.h"
 
 #include <QBackingStore>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -36,11 +38,15 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
 
 // Kept pixels are what the box and the window beneath it left in the
 // window's backing store: they stand for the box only when it paints there
-// again, at one pixel per pixel, and without a cursor that blinks. A style
-// sheet can make the box's looks depend on more than the look records (its
-// ancestors' sheets, pseudo-states). The backing store's image, or none.
+// again, at one pixel per pixel, and without a text cursor, which the box
+// shows while it has the focus, a selection (in some styles) or a drag over
+// it, and which blinks. Buttons inside the box (actions, the clear button)
+// narrow its text without changing anything the look records, and a style
+// sheet can make its looks depend on more (its ancestors' sheets,
+// pseudo-states). The backing store's image, or none.
 const QImage* KeptLookLineEdit::KeepableTarget(const QPainter& painter) const {
-    if (hasFocus() || parentWidget() == nullptr || devicePixelRatio() != 1.0 ||
+    if (hasFocus() || hasSelectedText() || dragOver_ || !actions().isEmpty() ||
+        isClearButtonEnabled() || parentWidget() == nullptr || devicePixelRatio() != 1.0 ||
         testAttribute(Qt::WA_StyleSheet)) {
         return nullptr;
     }
@@ -111,4 +117,19 @@ void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
     if ((QRegion(rect()) - e->region()).isEmpty() && cursorRect() == look.cursorPlace) {
         KeepPainted(look, *target, where);
     }
+}
+
+void KeptLookLineEdit::dragEnterEvent(QDragEnterEvent* e) {
+    dragOver_ = true;
+    QLineEdit::dragEnterEvent(e);
+}
+
+void KeptLookLineEdit::dragLeaveEvent(QDragLeaveEvent* e) {
+    dragOver_ = false;
+    QLineEdit::dragLeaveEvent(e);
+}
+
+void KeptLookLineEdit::dropEvent(QDropEvent* e) {
+    dragOver_ = false;
+    QLineEdit::dropEvent(e);
 }

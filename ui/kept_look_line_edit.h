@@ -6,10 +6,11 @@
 // rest of a frame. This box keeps the pixels it painted, over what its
 // window paints beneath it, for the last two looks it had (a look: its
 // text and everything else its painting reads), and paints the same look
-// again by copying them. While it has the keyboard focus (a blinking
-// cursor), is styled by a style sheet, or paints anywhere but into its
-// window's backing store (a 32-bit image at one pixel per pixel, without
-// scaling), it paints as any text box does.
+// again by copying them. While it may show a text cursor (it has the
+// keyboard focus, a selection or a drag over it), has buttons inside it, is
+// styled by a style sheet, or paints anywhere but into its window's backing
+// store (a 32-bit image at one pixel per pixel, without scaling), it paints
+// as any text box does.
 #pragma once
 
 #include <QFont>
@@ -33,6 +34,9 @@ class KeptLookLineEdit : public QLineEdit {
 
   protected:
     void paintEvent(QPaintEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
   private:
     struct Look {
@@ -73,4 +77,5 @@ class KeptLookLineEdit : public QLineEdit {
     std::array<KeptImage, 2> kept_;
     std::size_t nextSlot_ = 0;
     int repaintsFromKept_ = 0;
+    bool dragOver_ = false; // a drag shows where its text would drop
 };

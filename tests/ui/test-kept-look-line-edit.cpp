@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,12 @@ struct Pair {
 // that the box scrolls the text by where its cursor stands.
 constexpr int kBoxWidths[] = {30, 17};
 
+QIcon RedIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+
 struct Change {
     const char* what;
     std::function<void(QLineEdit&)> make;
@@ -95,6 +103,17 @@ void RepaintsPixelForPixelAsAPlainTextBox(int boxWidth) {
         {"0 again", [](QLineEdit& b) { b.setText("0"); }},
         {"repainted unchanged", [](QLineEdit& b) { b.repaint(); }},
         {"a longer text", [](QLineEdit& b) { b.setText("10"); }},
+        // Buttons inside the box narrow the room for its text.
+        {"an action inside",
+         [](QLineEdit& b) { b.addAction(RedIcon(), QLineEdit::TrailingPosition); }},
+        {"no action",
+         [](QLineEdit& b) {
+             for (QAction* action : b.actions()) {
+                 b.removeAction(action);
+             }
+         }},
+        {"the clear button", [](QLineEdit& b) { b.setClearButtonEnabled(true); }},
+        {"no clear button", [](QLineEdit& b) { b.setClearButtonEnabled(false); }},
         {"no text", [](QLineEdit& b) { b.setText(""); }},
         {"placeholder", [](QLineEdit& b) { b.setPlaceholderText("p"); }},
         {"selected", [](QLineEdit& b) { b.setText("01"), b.selectAll(); }},
@@ -171,6 +190,47 @@ TEST(KeptLookLineEdit, ScrollsALongTextAsAPlainTextBox) {
     for (const int cursor : {10, 0, 10, 0, 1}) {
         pair.Both([cursor](QLineEdit& b) { b.setCursorPosition(cursor); });
         ASSERT_EQ(pair.Shown(*pair.kept), pair.Shown(*pair.plain)) << "cursor at " << cursor;
+    }
+}
+
+// A text dragged over the box shows where it would drop with a text
+// cursor, focus or not. Each box is dragged over on its own: a drag leaves
+// only the box it last entered.
+TEST(KeptLookLineEdit, ShowsWhereATextDraggedOverItWouldDrop) {
+    Pair pair(kBoxWidths[0]);
+    // A box draws no text cursor before it has once had the focus.
+    for (QLineEdit* box : {static_cast<QLineEdit*>(pair.kept), pair.plain, pair.focusHolder}) {
+        box->setFocus();
+        QCoreApplication::processEvents();
+    }
+    QMimeData text;
+    text.setText("1");
+    std::vector<QImage> shown[2];
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit& box = i == 0 ? static_cast<QLineEdit&>(*pair.kept) : *pair.plain;
+        for (int pass = 0; pass < 2; ++pass) { // painted, then copied if kept
+            box.update();
+            QCoreApplication::processEvents();
+            shown[i].push_back(pair.Shown(box));
+        }
+        QDragEnterEvent enter(QPoint(box.width() - 2, box.height() / 2), Qt::CopyAction, &text,
+                              Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &enter);
+        for (int pass = 0; pass < 2; ++pass) {
+            box.update();
+            QCoreApplication::processEvents();
+            shown[i].push_back(pair.Shown(box));
+        }
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&box, &leave);
+        box.update();
+        QCoreApplication::processEvents();
+        shown[i].push_back(pair.Shown(box));
+    }
+    const char* steps[] = {"before", "before, again", "dragged over", "dragged over, again",
+                           "left"};
+    for (std::size_t step = 0; step < shown[0].size(); ++step) {
+        EXPECT_EQ(shown[0][step], shown[1][step]) << steps[step];
     }
 }
 
