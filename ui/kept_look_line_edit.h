@@ -57,8 +57,9 @@ class KeptLookLineEdit : public QLineEdit {
         QString placeholder;
         QMargins margins;
         int direction = 0;
-        // Where the cursor stands on the box: with a text wider than the
-        // box, the part shown depends on where earlier paints scrolled it.
+        // Where the cursor stands on the box. Of a text wider than the box
+        // only a stretch shows, and which depends on where earlier paints
+        // scrolled it.
         QRect cursorPlace;
         QPoint place;       // where the window's painting beneath it is taken from
         qint64 beneath = 0; // the window's palette
