@@ -120,8 +120,10 @@ void KeptLookLineEdit::paintEvent(QPaintEvent* e) {
 }
 
 void KeptLookLineEdit::dragEnterEvent(QDragEnterEvent* e) {
-    dragOver_ = true;
     QLineEdit::dragEnterEvent(e);
+    // Only a drag the box takes shows a cursor, and only such a drag ends
+    // with a leave or a drop.
+    dragOver_ = e->isAccepted();
 }
 
 void KeptLookLineEdit::dragLeaveEvent(QDragLeaveEvent* e) {

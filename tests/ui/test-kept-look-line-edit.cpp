@@ -232,6 +232,18 @@ TEST(KeptLookLineEdit, ShowsWhereATextDraggedOverItWouldDrop) {
     for (std::size_t step = 0; step < shown[0].size(); ++step) {
         EXPECT_EQ(shown[0][step], shown[1][step]) << steps[step];
     }
+    // A drag the box does not take (no text in it) shows no cursor and
+    // brings no leave: the box goes on copying its looks.
+    QMimeData noText;
+    noText.setData("application/octet-stream", "1");
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &noText, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pair.kept, &enter);
+    const int fromKeptBefore = pair.kept->RepaintsFromKept();
+    for (int pass = 0; pass < 2; ++pass) {
+        pair.kept->update();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(pair.kept->RepaintsFromKept(), fromKeptBefore);
 }
 
 // As the run loop uses it: a new digit with every pass, painted at once,
