@@ -24,8 +24,6 @@ KeptLookLineEdit::Look KeptLookLineEdit::CurrentLook(QImage::Format format) cons
             state,
             static_cast<int>(alignment()),
             cursorPosition(),
-            selectionStart(),
-            selectedText(),
             static_cast<int>(echoMode()),
             placeholderText(),
             textMargins(),

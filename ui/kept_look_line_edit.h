@@ -51,8 +51,6 @@ class KeptLookLineEdit : public QLineEdit {
         int state = 0; // enabled, active window, mouse over, read-only, frame
         int alignment = 0;
         int cursor = 0;
-        int selectionStart = 0;
-        QString selected;
         int echoMode = 0;
         QString placeholder;
         QMargins margins;
